@@ -1,0 +1,55 @@
+// Modal message boxes and file dialogs, through one seam that tests answer.
+// Without a handler they are real Qt dialogs.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "win32/types.h"
+
+constexpr UINT MB_OK = 0x0;
+constexpr UINT MB_OKCANCEL = 0x1;
+constexpr UINT MB_YESNOCANCEL = 0x3;
+constexpr UINT MB_YESNO = 0x4;
+constexpr UINT MB_ICONERROR = 0x10;
+constexpr UINT MB_ICONHAND = 0x10;
+constexpr UINT MB_ICONQUESTION = 0x20;
+constexpr UINT MB_ICONEXCLAMATION = 0x30;
+constexpr UINT MB_ICONWARNING = 0x30;
+constexpr UINT MB_ICONINFORMATION = 0x40;
+constexpr UINT MB_ICONASTERISK = 0x40;
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+namespace win32 {
+
+struct MessageBoxRequest {
+  HWND owner;
+  std::string text;     // UTF-8
+  std::string caption;  // UTF-8
+  UINT type;            // MB_* buttons and icon
+};
+using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
+
+struct FileDialogRequest {
+  std::string title;
+  std::string filter;            // "Firmware files (*.bin)|*.bin" pairs, '|' separated
+  std::string defaultExtension;  // without the dot; added to a typed name that has none
+  std::string initialFolder;     // Windows or Linux form; empty means the default folder
+  bool save = false;             // a save dialog instead of an open dialog
+  bool mustExist = true;         // the chosen file must exist (open dialogs)
+};
+// The chosen full path, nothing when cancelled.
+using FileDialogHandler = std::function<std::optional<std::string>(const FileDialogRequest&)>;
+
+// Run on the GUI thread. An empty function restores the real dialogs.
+void SetMessageBoxHandler(MessageBoxHandler handler);
+void SetFileDialogHandler(FileDialogHandler handler);
+std::optional<std::string> ShowFileDialog(const FileDialogRequest& request);
+
+}  // namespace win32

@@ -1,0 +1,12 @@
+// INI profile functions with the Windows rules: case-insensitive names, trimmed keys and
+// values, defaults for anything missing. Writes are serialised process-wide and replace the
+// file atomically, so concurrent writers of different keys never lose each other's keys.
+#pragma once
+
+#include "win32/types.h"
+
+UINT GetPrivateProfileIntA(LPCSTR appName, LPCSTR keyName, INT defaultValue, LPCSTR fileName);
+DWORD GetPrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR defaultValue,
+                               LPSTR returnedString, DWORD size, LPCSTR fileName);
+// A null value deletes the key, a null key the whole section.
+BOOL WritePrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR value, LPCSTR fileName);

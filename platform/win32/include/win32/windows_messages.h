@@ -1,0 +1,55 @@
+// Window handles, the sent-message rule and timers.
+//
+// Every window belongs to the GUI thread (the thread that called win32::BindGuiThread).
+// SendMessageA and win32::SendCall from another thread queue the call for the GUI thread and
+// block until it has run; on the GUI thread they run at once. The GUI thread serves the queue
+// from its Qt event loop and, through win32::WaitServingSentCalls, while it waits for a
+// worker: then it serves sent calls only.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "win32/types.h"
+
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_USER = 0x0400;
+
+using WindowProcedure = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
+using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
+
+namespace win32 {
+
+// Makes the calling thread the GUI thread. A QCoreApplication must exist on it.
+void BindGuiThread();
+bool IsGuiThread();
+
+// Runs fn on the GUI thread and returns when it has run (the sent-message rule).
+void SendCall(const std::function<void()>& fn);
+// Runs the calls queued so far; GUI thread only. Returns how many ran.
+int ServeSentCalls();
+// GUI thread: blocks until done() holds, meanwhile serving sent calls and nothing else.
+// done() is checked after each served call and whenever win32::WakeGuiWaiters is called.
+void WaitServingSentCalls(const std::function<bool()>& done);
+// Tells a waiting GUI thread to look at its condition again.
+void WakeGuiWaiters();
+
+// A top-level window with a title is visible to FindWindowA, also from other processes.
+HWND CreateWindowHandle(const std::string& title, WindowProcedure procedure);
+void DestroyWindowHandle(HWND window);
+
+}  // namespace win32
+
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL SetWindowTextA(HWND window, LPCSTR text);
+int GetWindowTextA(HWND window, LPSTR buffer, int maxCount);
+BOOL IsWindow(HWND window);
+// Exact title, any class. A window of another process yields a handle that is only good as
+// an owner and for IsWindow.
+HWND FindWindowA(LPCSTR className, LPCSTR windowName);
+
+// Callable from any thread; ticks arrive on the GUI thread as WM_TIMER (or through the
+// callback). Returns the timer id, 0 on failure.
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback);
+BOOL KillTimer(HWND window, UINT_PTR id);
