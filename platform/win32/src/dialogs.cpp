@@ -1,0 +1,108 @@
+#include "win32/dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+#include "win32/files.h"
+#include "win32/windows_messages.h"
+
+namespace {
+
+// Set and used on the GUI thread only.
+win32::MessageBoxHandler messageBoxHandler;
+win32::FileDialogHandler fileDialogHandler;
+
+int ShowQtMessageBox(const win32::MessageBoxRequest& request) {
+  QMessageBox box;
+  box.setWindowTitle(QString::fromUtf8(request.caption));
+  box.setText(QString::fromUtf8(request.text));
+  switch (request.type & 0xF0) {
+    case MB_ICONERROR:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case MB_ICONQUESTION:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case MB_ICONEXCLAMATION:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MB_ICONINFORMATION:
+      box.setIcon(QMessageBox::Information);
+      break;
+    default:
+      break;
+  }
+  switch (request.type & 0x0F) {
+    case MB_OKCANCEL:
+      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      break;
+    case MB_YESNOCANCEL:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      break;
+    case MB_YESNO:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      break;
+    default:
+      box.setStandardButtons(QMessageBox::Ok);
+      break;
+  }
+  switch (box.exec()) {
+    case QMessageBox::Cancel:
+      return IDCANCEL;
+    case QMessageBox::Yes:
+      return IDYES;
+    case QMessageBox::No:
+      return IDNO;
+    default:
+      return IDOK;
+  }
+}
+
+// "Firmware files (*.bin)|*.bin" to Qt's "Firmware files (*.bin)" form.
+QStringList QtFilters(const std::string& filter) {
+  const QStringList parts = QString::fromUtf8(filter).split('|');
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    const QString patterns = QString(parts[i + 1]).replace(';', ' ');
+    filters << (parts[i].contains('(') ? parts[i] : parts[i] + " (" + patterns + ")");
+  }
+  return filters;
+}
+
+std::optional<std::string> ShowQtFileDialog(const win32::FileDialogRequest& request) {
+  QFileDialog dialog(nullptr, QString::fromUtf8(request.title),
+                     QString::fromUtf8(win32::HostPath(request.initialFolder)));
+  dialog.setNameFilters(QtFilters(request.filter));
+  dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension));
+  dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.save || !request.mustExist ? QFileDialog::AnyFile
+                                                        : QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front().toStdString();
+}
+
+}  // namespace
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  const win32::MessageBoxRequest request{owner, text ? text : "", caption ? caption : "Error",
+                                         type};
+  int result = IDOK;
+  win32::SendCall([&] {
+    result = messageBoxHandler ? messageBoxHandler(request) : ShowQtMessageBox(request);
+  });
+  return result;
+}
+
+namespace win32 {
+
+void SetMessageBoxHandler(MessageBoxHandler handler) { messageBoxHandler = std::move(handler); }
+void SetFileDialogHandler(FileDialogHandler handler) { fileDialogHandler = std::move(handler); }
+
+std::optional<std::string> ShowFileDialog(const FileDialogRequest& request) {
+  std::optional<std::string> chosen;
+  SendCall([&] { chosen = fileDialogHandler ? fileDialogHandler(request) : ShowQtFileDialog(request); });
+  return chosen;
+}
+
+}  // namespace win32

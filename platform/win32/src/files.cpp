@@ -1,0 +1,260 @@
+#include "win32/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "handles.h"
+
+namespace win32 {
+
+std::string HostPath(const std::string& windowsPath) {
+  std::string path = windowsPath;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+}  // namespace win32
+
+namespace {
+
+DWORD ErrorFromErrno(int error) {
+  switch (error) {
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return ERROR_ACCESS_DENIED;
+    case EEXIST:
+      return ERROR_FILE_EXISTS;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+      return ERROR_INVALID_PARAMETER;
+  }
+}
+
+constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// The Windows read-only attribute is "no write bit set", so that it holds for root too.
+bool IsReadOnly(const struct stat& info) { return (info.st_mode & kAnyWriteBit) == 0; }
+
+std::optional<int> FileDescriptor(HANDLE handle) {
+  const auto object = win32::detail::LookupHandle(handle);
+  if (!object) return std::nullopt;
+  if (const auto* file = std::get_if<win32::detail::FileObject>(&*object)) return file->fd;
+  return std::nullopt;
+}
+
+}  // namespace
+
+HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/, void* /*security*/,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE /*templateFile*/) {
+  if (fileName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::string path = win32::HostPath(fileName);
+  const bool wantsWrite = (desiredAccess & GENERIC_WRITE) != 0;
+  const bool wantsRead = (desiredAccess & GENERIC_READ) != 0;
+
+  struct stat info {};
+  const bool exists = ::stat(path.c_str(), &info) == 0;
+  if (exists && S_ISDIR(info.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  const bool replaces = creationDisposition == CREATE_ALWAYS;
+  if (exists && IsReadOnly(info) && (wantsWrite || replaces)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+
+  int flags = O_CLOEXEC;
+  flags |= wantsWrite ? (wantsRead ? O_RDWR : O_WRONLY) : O_RDONLY;
+  switch (creationDisposition) {
+    case CREATE_NEW:
+      flags |= O_CREAT | O_EXCL;
+      break;
+    case CREATE_ALWAYS:
+      flags |= O_CREAT | O_TRUNC;
+      break;
+    case OPEN_ALWAYS:
+      flags |= O_CREAT;
+      break;
+    case OPEN_EXISTING:
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_HANDLE_VALUE;
+  }
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) {
+    SetLastError(ErrorFromErrno(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  if ((flags & O_CREAT) && (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) && !exists)
+    ::fchmod(fd, 0444);
+  SetLastError(exists && (flags & O_CREAT) ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return win32::detail::AddHandle(win32::detail::FileObject{fd});
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, void* /*overlapped*/) {
+  if (read) *read = 0;
+  const auto fd = FileDescriptor(file);
+  if (!fd) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  auto* bytes = static_cast<char*>(buffer);
+  DWORD total = 0;
+  while (total < toRead) {
+    const ssize_t n = ::read(*fd, bytes + total, toRead - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      SetLastError(ERROR_READ_FAULT);
+      if (read) *read = total;
+      return FALSE;
+    }
+    if (n == 0) break;  // end of file: success with fewer bytes
+    total += static_cast<DWORD>(n);
+  }
+  if (read) *read = total;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, void* /*overlapped*/) {
+  if (written) *written = 0;
+  const auto fd = FileDescriptor(file);
+  if (!fd) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const auto* bytes = static_cast<const char*>(buffer);
+  DWORD total = 0;
+  while (total < toWrite) {
+    const ssize_t n = ::write(*fd, bytes + total, toWrite - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      SetLastError(errno == EBADF ? ERROR_ACCESS_DENIED : ERROR_WRITE_FAULT);
+      if (written) *written = total;
+      return FALSE;
+    }
+    total += static_cast<DWORD>(n);
+  }
+  if (written) *written = total;
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveMethod) {
+  const auto fd = FileDescriptor(file);
+  if (!fd) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_SET_FILE_POINTER;
+  }
+  off_t offset = distance;
+  if (distanceHigh) offset = (static_cast<off_t>(*distanceHigh) << 32) | static_cast<DWORD>(distance);
+  const int whence = moveMethod == FILE_END ? SEEK_END : moveMethod == FILE_CURRENT ? SEEK_CUR : SEEK_SET;
+  const off_t position = ::lseek(*fd, offset, whence);
+  if (position < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distanceHigh) *distanceHigh = static_cast<LONG>(position >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(position);
+}
+
+DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
+  const auto fd = FileDescriptor(file);
+  struct stat info {};
+  if (!fd || ::fstat(*fd, &info) != 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0xFFFFFFFFu;
+  }
+  if (sizeHigh) *sizeHigh = static_cast<DWORD>(static_cast<std::uint64_t>(info.st_size) >> 32);
+  return static_cast<DWORD>(info.st_size);
+}
+
+DWORD GetFileAttributesA(LPCSTR fileName) {
+  struct stat info {};
+  if (fileName == nullptr || ::stat(win32::HostPath(fileName).c_str(), &info) != 0) {
+    SetLastError(fileName ? ErrorFromErrno(errno) : ERROR_INVALID_PARAMETER);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  DWORD attributes = 0;
+  if (S_ISDIR(info.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+  if (IsReadOnly(info)) attributes |= FILE_ATTRIBUTE_READONLY;
+  return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+BOOL SetFileAttributesA(LPCSTR fileName, DWORD attributes) {
+  struct stat info {};
+  const std::string path = fileName ? win32::HostPath(fileName) : std::string();
+  if (fileName == nullptr || ::stat(path.c_str(), &info) != 0) {
+    SetLastError(fileName ? ErrorFromErrno(errno) : ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (info.st_mode & ~kAnyWriteBit)
+                                                             : (info.st_mode | S_IWUSR);
+  if (::chmod(path.c_str(), mode & 07777) != 0) {
+    SetLastError(ErrorFromErrno(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL DeleteFileA(LPCSTR fileName) {
+  struct stat info {};
+  const std::string path = fileName ? win32::HostPath(fileName) : std::string();
+  if (fileName == nullptr || ::lstat(path.c_str(), &info) != 0) {
+    SetLastError(fileName ? ErrorFromErrno(errno) : ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (S_ISDIR(info.st_mode) || IsReadOnly(info)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (::unlink(path.c_str()) != 0) {
+    SetLastError(ErrorFromErrno(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CreateDirectoryA(LPCSTR pathName, void* /*security*/) {
+  if (pathName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (::mkdir(win32::HostPath(pathName).c_str(), 0777) != 0) {
+    SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer) {
+  std::string directory(4096, '\0');
+  while (::getcwd(directory.data(), directory.size()) == nullptr) {
+    if (errno != ERANGE) {
+      SetLastError(ErrorFromErrno(errno));
+      return 0;
+    }
+    directory.resize(directory.size() * 2);
+  }
+  const DWORD length = static_cast<DWORD>(std::strlen(directory.c_str()));
+  // Too small a buffer: the size needed, terminating zero included; nothing copied.
+  if (buffer == nullptr || bufferLength <= length) return length + 1;
+  std::memcpy(buffer, directory.c_str(), length + 1);
+  return length;
+}

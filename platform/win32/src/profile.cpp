@@ -1,0 +1,263 @@
+#include "win32/profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "win32/files.h"
+
+namespace {
+
+std::mutex writeMutex;  // every profile write of the process, whatever the file
+
+std::string Trim(const std::string& text) {
+  const auto isBlank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && isBlank(text[begin])) ++begin;
+  while (end > begin && isBlank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The name of a section header line, nothing for other lines.
+std::optional<std::string> SectionName(const std::string& line) {
+  const std::string trimmed = Trim(line);
+  if (trimmed.empty() || trimmed.front() != '[') return std::nullopt;
+  const std::size_t close = trimmed.find(']');
+  return Trim(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+}
+
+struct KeyLine {
+  std::string key;
+  std::string value;
+};
+
+std::optional<KeyLine> ParseKeyLine(const std::string& line) {
+  const std::string trimmed = Trim(line);
+  if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '[') return std::nullopt;
+  const std::size_t equals = trimmed.find('=');
+  if (equals == std::string::npos) return std::nullopt;
+  return KeyLine{Trim(trimmed.substr(0, equals)), Trim(trimmed.substr(equals + 1))};
+}
+
+struct SectionRange {
+  std::size_t header;  // index of the header line
+  std::size_t end;     // one past the section's last line
+};
+
+std::optional<SectionRange> FindSection(const std::vector<std::string>& lines,
+                                        const std::string& name) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto section = SectionName(lines[i]);
+    if (!section || !SameName(*section, name)) continue;
+    std::size_t end = i + 1;
+    while (end < lines.size() && !SectionName(lines[end])) ++end;
+    return SectionRange{i, end};
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> FindKey(const std::vector<std::string>& lines, SectionRange range,
+                                   const std::string& key) {
+  for (std::size_t i = range.header + 1; i < range.end; ++i) {
+    const auto parsed = ParseKeyLine(lines[i]);
+    if (parsed && SameName(parsed->key, key)) return i;
+  }
+  return std::nullopt;
+}
+
+std::string Unquote(const std::string& value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front())
+    return value.substr(1, value.size() - 2);
+  return value;
+}
+
+// Copies a single value with the Windows truncation rule.
+DWORD CopyValue(const std::string& value, LPSTR buffer, DWORD size) {
+  if (buffer == nullptr || size == 0) return 0;
+  const DWORD count = std::min<DWORD>(static_cast<DWORD>(value.size()), size - 1);
+  std::memcpy(buffer, value.data(), count);
+  buffer[count] = '\0';
+  return count;
+}
+
+// Copies a list of names as NUL-separated strings ending in a double NUL.
+DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) {
+  if (buffer == nullptr || size == 0) return 0;
+  if (size == 1) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  DWORD used = 0;
+  for (const std::string& name : names) {
+    if (used + name.size() + 1 > size - 1) {  // truncated: the Windows answer is size - 2
+      const DWORD room = size - 1 - used;
+      std::memcpy(buffer + used, name.data(), room > 0 ? room - 1 : 0);
+      buffer[size - 2] = '\0';
+      buffer[size - 1] = '\0';
+      return size - 2;
+    }
+    std::memcpy(buffer + used, name.c_str(), name.size() + 1);
+    used += static_cast<DWORD>(name.size()) + 1;
+  }
+  buffer[used] = '\0';
+  return used;
+}
+
+// The mode a plain open(..., 0666) would give; mkstemp's 0600 would hide the file from others.
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    // Read from /proc rather than with umask(), which would briefly change it for all threads.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(0666 & ~std::stoul(line.substr(6), nullptr, 8));
+    return static_cast<mode_t>(0644);
+  }();
+  return mode;
+}
+
+// Writes the lines to a temporary file beside the target and renames it over the target, so
+// that readers see either the old or the new file, never a torn one.
+bool ReplaceFile(const std::string& path, const std::vector<std::string>& lines) {
+  struct stat info {};
+  const bool exists = ::stat(path.c_str(), &info) == 0;
+  if (exists && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    SetLastError(ERROR_ACCESS_DENIED);  // read-only: Windows refuses the write
+    return false;
+  }
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+    return false;
+  }
+  std::string content;
+  for (const std::string& line : lines) content += line + "\r\n";
+  bool ok = ::fchmod(fd, exists ? (info.st_mode & 07777) : NewFileMode()) == 0;
+  for (std::size_t done = 0; ok && done < content.size();) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    SetLastError(ERROR_WRITE_FAULT);
+  }
+  return ok;
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR defaultValue,
+                               LPSTR returnedString, DWORD size, LPCSTR fileName) {
+  // Trailing blanks of the default do not count.
+  std::string fallback = defaultValue ? defaultValue : "";
+  while (!fallback.empty() && (fallback.back() == ' ' || fallback.back() == '\t')) fallback.pop_back();
+  if (fileName == nullptr) return CopyValue(fallback, returnedString, size);
+
+  const std::vector<std::string> lines = ReadLines(win32::HostPath(fileName));
+  if (appName == nullptr) {
+    std::vector<std::string> sections;
+    for (const std::string& line : lines)
+      if (const auto name = SectionName(line)) sections.push_back(*name);
+    return CopyList(sections, returnedString, size);
+  }
+  const auto range = FindSection(lines, Trim(appName));
+  if (keyName == nullptr) {
+    std::vector<std::string> keys;
+    if (range)
+      for (std::size_t i = range->header + 1; i < range->end; ++i)
+        if (const auto parsed = ParseKeyLine(lines[i])) keys.push_back(parsed->key);
+    return CopyList(keys, returnedString, size);
+  }
+  if (!range) return CopyValue(fallback, returnedString, size);
+  const auto keyLine = FindKey(lines, *range, Trim(keyName));
+  if (!keyLine) return CopyValue(fallback, returnedString, size);
+  return CopyValue(Unquote(ParseKeyLine(lines[*keyLine])->value), returnedString, size);
+}
+
+UINT GetPrivateProfileIntA(LPCSTR appName, LPCSTR keyName, INT defaultValue, LPCSTR fileName) {
+  if (appName == nullptr || keyName == nullptr) return static_cast<UINT>(defaultValue);
+  char buffer[64];
+  if (GetPrivateProfileStringA(appName, keyName, "", buffer, sizeof buffer, fileName) == 0)
+    return static_cast<UINT>(defaultValue);
+  const char* p = buffer;
+  while (*p == ' ' || *p == '\t') ++p;
+  bool negative = false;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  UINT value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) value = value * 10u + static_cast<UINT>(*p - '0');
+  return negative ? 0u - value : value;
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR value, LPCSTR fileName) {
+  if (appName == nullptr || fileName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::string path = win32::HostPath(fileName);
+  const std::string section = Trim(appName);
+  std::lock_guard lock(writeMutex);
+  std::vector<std::string> lines = ReadLines(path);
+  const auto range = FindSection(lines, section);
+
+  if (keyName == nullptr) {  // delete the section
+    if (!range) return TRUE;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(range->header),
+                lines.begin() + static_cast<std::ptrdiff_t>(range->end));
+    return ReplaceFile(path, lines) ? TRUE : FALSE;
+  }
+  const std::string key = Trim(keyName);
+  const auto keyLine = range ? FindKey(lines, *range, key) : std::nullopt;
+  if (value == nullptr) {  // delete the key
+    if (!keyLine) return TRUE;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*keyLine));
+    return ReplaceFile(path, lines) ? TRUE : FALSE;
+  }
+  const std::string entry = key + "=" + value;
+  if (keyLine) {
+    lines[*keyLine] = entry;
+  } else if (range) {
+    // After the section's last non-blank line, so blank separators stay where they are.
+    std::size_t at = range->end;
+    while (at > range->header + 1 && Trim(lines[at - 1]).empty()) --at;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
+  } else {
+    lines.push_back("[" + section + "]");
+    lines.push_back(entry);
+  }
+  return ReplaceFile(path, lines) ? TRUE : FALSE;
+}

@@ -1,0 +1,256 @@
+#include "win32/windows_messages.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTimer>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <algorithm>
+
+#include "win32/clock.h"
+#include "window_titles.h"
+
+namespace {
+
+// --- the sent-call queue -------------------------------------------------------------------
+
+struct SentCall {
+  const std::function<void()>* function;
+  bool done = false;
+  std::exception_ptr error;
+};
+
+std::mutex queueMutex;
+std::condition_variable queueChanged;  // GUI waiters: a call arrived or a wake-up
+std::condition_variable callDone;      // senders: their call has run
+std::deque<SentCall*> queue;
+unsigned wakeGeneration = 0;
+std::atomic<bool> wakePosted{false};
+std::atomic<std::thread::id> guiThread{};
+
+void PostServeToEventLoop() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || wakePosted.exchange(true)) return;
+  QMetaObject::invokeMethod(app, [] { win32::ServeSentCalls(); }, Qt::QueuedConnection);
+}
+
+// --- windows ---------------------------------------------------------------------------------
+
+struct WindowEntry {
+  std::string title;
+  WindowProcedure procedure;  // empty for a window of another process
+  std::unique_ptr<win32::detail::TitleLock> titleLock;
+};
+
+std::mutex windowsMutex;
+std::map<HWND, WindowEntry> windows;
+std::uintptr_t nextWindow = 0x10000;
+
+HWND AddWindow(WindowEntry entry) {
+  std::lock_guard lock(windowsMutex);
+  HWND window = reinterpret_cast<HWND>(nextWindow);
+  nextWindow += 0x10;
+  windows.emplace(window, std::move(entry));
+  return window;
+}
+
+WindowProcedure ProcedureOf(HWND window) {
+  std::lock_guard lock(windowsMutex);
+  const auto it = windows.find(window);
+  return it == windows.end() ? WindowProcedure() : it->second.procedure;
+}
+
+// --- timers (GUI thread only) ------------------------------------------------------------------
+
+std::map<std::pair<HWND, UINT_PTR>, QTimer*> timers;
+std::mutex activeTimersMutex;
+std::map<std::pair<HWND, UINT_PTR>, bool> activeTimers;  // for KillTimer's answer on any thread
+
+void RunOnGuiThreadLater(std::function<void()> work) {
+  if (win32::IsGuiThread()) {
+    work();
+    return;
+  }
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+}  // namespace
+
+namespace win32 {
+
+void BindGuiThread() { guiThread = std::this_thread::get_id(); }
+
+bool IsGuiThread() { return guiThread.load() == std::this_thread::get_id(); }
+
+void SendCall(const std::function<void()>& fn) {
+  if (IsGuiThread() || guiThread.load() == std::thread::id()) {
+    fn();
+    return;
+  }
+  SentCall call{&fn, false, nullptr};
+  {
+    std::lock_guard lock(queueMutex);
+    queue.push_back(&call);
+  }
+  queueChanged.notify_all();
+  PostServeToEventLoop();
+  std::unique_lock lock(queueMutex);
+  callDone.wait(lock, [&] { return call.done; });
+  if (call.error) std::rethrow_exception(call.error);
+}
+
+int ServeSentCalls() {
+  wakePosted = false;
+  int served = 0;
+  for (;;) {
+    SentCall* call;
+    {
+      std::lock_guard lock(queueMutex);
+      if (queue.empty()) break;
+      call = queue.front();
+      queue.pop_front();
+    }
+    std::exception_ptr error;
+    try {
+      (*call->function)();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    {
+      std::lock_guard lock(queueMutex);
+      call->error = error;
+      call->done = true;
+    }
+    callDone.notify_all();
+    ++served;
+  }
+  return served;
+}
+
+void WaitServingSentCalls(const std::function<bool()>& done) {
+  for (;;) {
+    ServeSentCalls();
+    unsigned generation;
+    {
+      std::lock_guard lock(queueMutex);
+      generation = wakeGeneration;
+    }
+    if (done()) return;
+    std::unique_lock lock(queueMutex);
+    queueChanged.wait(lock, [&] { return !queue.empty() || wakeGeneration != generation; });
+  }
+}
+
+void WakeGuiWaiters() {
+  {
+    std::lock_guard lock(queueMutex);
+    ++wakeGeneration;
+  }
+  queueChanged.notify_all();
+}
+
+HWND CreateWindowHandle(const std::string& title, WindowProcedure procedure) {
+  return AddWindow(WindowEntry{title, std::move(procedure), detail::TitleLock::Publish(title)});
+}
+
+void DestroyWindowHandle(HWND window) {
+  std::unique_ptr<detail::TitleLock> released;
+  std::lock_guard lock(windowsMutex);
+  const auto it = windows.find(window);
+  if (it == windows.end()) return;
+  released = std::move(it->second.titleLock);
+  windows.erase(it);
+}
+
+}  // namespace win32
+
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const WindowProcedure procedure = ProcedureOf(window);
+  if (!procedure) return 0;
+  LRESULT result = 0;
+  win32::SendCall([&] { result = procedure(window, message, wParam, lParam); });
+  return result;
+}
+
+BOOL SetWindowTextA(HWND window, LPCSTR text) {
+  const std::string title = text ? text : "";
+  std::unique_ptr<win32::detail::TitleLock> replaced;
+  std::lock_guard lock(windowsMutex);
+  const auto it = windows.find(window);
+  if (it == windows.end() || !it->second.procedure) return FALSE;
+  it->second.title = title;
+  replaced = std::exchange(it->second.titleLock, win32::detail::TitleLock::Publish(title));
+  return TRUE;
+}
+
+int GetWindowTextA(HWND window, LPSTR buffer, int maxCount) {
+  if (buffer == nullptr || maxCount <= 0) return 0;
+  std::lock_guard lock(windowsMutex);
+  const auto it = windows.find(window);
+  const std::string title = it == windows.end() ? std::string() : it->second.title;
+  const int count = std::min<int>(static_cast<int>(title.size()), maxCount - 1);
+  title.copy(buffer, static_cast<std::size_t>(count));
+  buffer[count] = '\0';
+  return count;
+}
+
+BOOL IsWindow(HWND window) {
+  std::lock_guard lock(windowsMutex);
+  return windows.count(window) ? TRUE : FALSE;
+}
+
+HWND FindWindowA(LPCSTR /*className*/, LPCSTR windowName) {
+  if (windowName == nullptr) return nullptr;
+  {
+    std::lock_guard lock(windowsMutex);
+    for (const auto& [window, entry] : windows)
+      if (entry.procedure && entry.title == windowName) return window;
+  }
+  if (!win32::detail::TitleLock::HeldElsewhere(windowName)) return nullptr;
+  return AddWindow(WindowEntry{windowName, WindowProcedure(), nullptr});
+}
+
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback) {
+  static std::atomic<UINT_PTR> nextAnonymousId{0x7000};
+  if (window == nullptr) id = nextAnonymousId++;
+  {
+    std::lock_guard lock(activeTimersMutex);
+    activeTimers[{window, id}] = true;
+  }
+  RunOnGuiThreadLater([window, id, elapse, callback] {
+    QTimer*& timer = timers[{window, id}];
+    if (timer == nullptr) {
+      timer = new QTimer();
+      QObject::connect(timer, &QTimer::timeout, [window, id, callback] {
+        if (callback)
+          callback(window, WM_TIMER, id, GetTickCount());
+        else
+          SendMessageA(window, WM_TIMER, id, 0);
+      });
+    }
+    timer->start(static_cast<int>(elapse));
+  });
+  return id;
+}
+
+BOOL KillTimer(HWND window, UINT_PTR id) {
+  {
+    std::lock_guard lock(activeTimersMutex);
+    if (activeTimers.erase({window, id}) == 0) return FALSE;
+  }
+  RunOnGuiThreadLater([window, id] {
+    const auto it = timers.find({window, id});
+    if (it == timers.end()) return;
+    it->second->stop();
+    it->second->deleteLater();
+    timers.erase(it);
+  });
+  return TRUE;
+}
