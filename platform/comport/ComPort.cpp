@@ -77,9 +77,13 @@ int MillisecondsUntil(Clock::time_point deadline) {
   return static_cast<int>(std::max<decltype(left)>(left, 0));
 }
 
+[[noreturn]] void ThrowOpenError(const std::string& port, const std::string& device, int error) {
+  throw EComPort("Cannot open " + port + " (" + device + "): " + std::strerror(error), error);
+}
+
 }  // namespace
 
-TComPort::TComPort() = default;
+TComPort::TComPort(TComponent* owner) : TComponent(owner) {}
 
 TComPort::~TComPort() {
   if (fd_ >= 0) {
@@ -90,20 +94,17 @@ TComPort::~TComPort() {
 
 void TComPort::Open() {
   if (Connected()) return;
-  std::optional<std::string> device = win32::SerialDeviceFor(Port);
-  if (!device) throw EComPort("Unknown serial port \"" + Port + "\"", ENOENT);
+  std::optional<std::string> device = win32::SerialDeviceFor(port_.str());
+  if (!device) throw EComPort("Unknown serial port \"" + port_ + "\"", ENOENT);
 
   int fd = ::open(device->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    int error = errno;
-    throw EComPort("Cannot open " + Port + " (" + *device + "): " + std::strerror(error), error);
-  }
+  if (fd < 0) ThrowOpenError(port_.str(), *device, errno);
   // TIOCEXCL keeps other processes out unless they are privileged; the advisory lock covers
   // those too, and a second open inside this process.
   if (::ioctl(fd, TIOCEXCL) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int error = errno == EWOULDBLOCK ? EBUSY : errno;
     ::close(fd);
-    throw EComPort("Cannot open " + Port + " (" + *device + "): " + std::strerror(error), error);
+    ThrowOpenError(port_.str(), *device, error);
   }
   fd_ = fd;
   device_ = *device;
@@ -115,26 +116,26 @@ void TComPort::Open() {
     fd_ = -1;
     throw;
   }
-  if (OnAfterOpen) OnAfterOpen(nullptr);
+  if (OnAfterOpen) OnAfterOpen(this);
 }
 
 void TComPort::ApplySettings() {
   termios settings{};
   if (::tcgetattr(fd_, &settings) != 0) ThrowPortError("set up", errno);
   ::cfmakeraw(&settings);
-  std::optional<speed_t> speed = SpeedFor(BaudRate);
+  std::optional<speed_t> speed = SpeedFor(baudRate_);
   if (!speed) ThrowPortError("set up", EINVAL);
   ::cfsetispeed(&settings, *speed);
   ::cfsetospeed(&settings, *speed);
   settings.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | HUPCL);
-  settings.c_cflag |= CLOCAL | CREAD | CharacterSize(DataBits) | ParityFlags(Parity);
-  if (StopBits != sbOneStopBit) settings.c_cflag |= CSTOPB;
-  if (FlowControl.OutCTSFlow || FlowControl.ControlRTS == rtsHandshake) {
+  settings.c_cflag |= CLOCAL | CREAD | CharacterSize(dataBits_) | ParityFlags(parity_);
+  if (stopBits_ != sbOneStopBit) settings.c_cflag |= CSTOPB;
+  if (flowControl_.OutCTSFlow || flowControl_.ControlRTS == rtsHandshake) {
     settings.c_cflag |= CRTSCTS;
   }
   settings.c_iflag &= ~(IXON | IXOFF | IXANY);
-  if (FlowControl.XonXoffOut) settings.c_iflag |= IXON;
-  if (FlowControl.XonXoffIn) settings.c_iflag |= IXOFF;
+  if (flowControl_.XonXoffOut) settings.c_iflag |= IXON;
+  if (flowControl_.XonXoffIn) settings.c_iflag |= IXOFF;
   // With VMIN 1 a non-blocking read tells "nothing yet" (EAGAIN) apart from a hung-up line
   // (0 or EIO); Read does its own timing with poll().
   settings.c_cc[VMIN] = 1;
@@ -149,9 +150,9 @@ void TComPort::ApplySettings() {
     ::ioctl(fd_, TIOCSSERIAL, &serial);
   }
 
-  SetModemLine(TIOCM_DTR, FlowControl.ControlDTR == dtrEnable);
-  if (FlowControl.ControlRTS != rtsHandshake) {
-    SetModemLine(TIOCM_RTS, FlowControl.ControlRTS == rtsEnable);
+  SetModemLine(TIOCM_DTR, flowControl_.ControlDTR == dtrEnable);
+  if (flowControl_.ControlRTS != rtsHandshake) {
+    SetModemLine(TIOCM_RTS, flowControl_.ControlRTS == rtsEnable);
   }
 }
 
@@ -160,7 +161,7 @@ void TComPort::Close() {
   ::ioctl(fd_, TIOCNXCL);
   ::close(fd_);
   fd_ = -1;
-  if (OnAfterClose) OnAfterClose(nullptr);
+  if (OnAfterClose) OnAfterClose(this);
 }
 
 void TComPort::SetDTR(bool on) {
@@ -192,7 +193,7 @@ int TComPort::Write(const void* buffer, int count) {
   if (count <= 0) return 0;
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   long limit =
-      Timeouts.WriteTotalConstant + static_cast<long>(Timeouts.WriteTotalMultiplier) * count;
+      timeouts_.WriteTotalConstant + static_cast<long>(timeouts_.WriteTotalMultiplier) * count;
   std::optional<Clock::time_point> deadline;
   if (limit > 0) deadline = Clock::now() + std::chrono::milliseconds(limit);
 
@@ -222,7 +223,8 @@ int TComPort::Read(void* buffer, int count) {
   if (count <= 0) return 0;
   auto* bytes = static_cast<unsigned char*>(buffer);
   Clock::time_point start = Clock::now();
-  long limit = Timeouts.ReadTotalConstant + static_cast<long>(Timeouts.ReadTotalMultiplier) * count;
+  long limit =
+      timeouts_.ReadTotalConstant + static_cast<long>(timeouts_.ReadTotalMultiplier) * count;
   std::optional<Clock::time_point> totalDeadline;
   if (limit > 0) totalDeadline = start + std::chrono::milliseconds(limit);
   std::optional<Clock::time_point> intervalDeadline;
@@ -233,8 +235,8 @@ int TComPort::Read(void* buffer, int count) {
     ssize_t n = ::read(fd_, bytes + received, static_cast<size_t>(count - received));
     if (n > 0) {
       received += static_cast<int>(n);
-      if (Timeouts.ReadInterval > 0) {
-        intervalDeadline = Clock::now() + std::chrono::milliseconds(Timeouts.ReadInterval);
+      if (timeouts_.ReadInterval > 0) {
+        intervalDeadline = Clock::now() + std::chrono::milliseconds(timeouts_.ReadInterval);
       }
       continue;
     }
@@ -260,11 +262,11 @@ int TComPort::Read(void* buffer, int count) {
 
 void TComPort::RequireOpen(const char* operation) const {
   if (!Connected())
-    throw EComPort(std::string("Cannot ") + operation + ": " + Port + " is not open");
+    throw EComPort(std::string("Cannot ") + operation + ": " + port_.str() + " is not open");
 }
 
 void TComPort::ThrowPortError(const char* operation, int error) const {
-  throw EComPort(std::string("Cannot ") + operation + " " + Port + " (" + device_ +
+  throw EComPort(std::string("Cannot ") + operation + " " + port_.str() + " (" + device_ +
                      "): " + std::strerror(error),
                  error);
 }

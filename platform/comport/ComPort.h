@@ -3,18 +3,17 @@
 // every port error (device missing, busy, vanished, I/O error) is an EComPort.
 #pragma once
 
-#include <functional>
-#include <stdexcept>
 #include <string>
 
-class TObject;
+#include "Controls.h"
+#include "System.h"
 
 // The errors of this library. WinCode is the system error number behind the failure, 0 when
 // there is none.
-class EComPort : public std::runtime_error {
+class EComPort : public Exception {
  public:
-  EComPort(const std::string& message, int winCode = 0)
-      : std::runtime_error(message), WinCode(winCode) {}
+  explicit EComPort(const AnsiString& message, int winCode = 0)
+      : Exception(message), WinCode(winCode) {}
   int WinCode;
 };
 
@@ -46,27 +45,32 @@ struct TComTimeouts {
   int WriteTotalConstant = 0;
 };
 
-using TComPortEvent = std::function<void(TObject* Sender)>;
-
-class TComPort {
+class TComPort : public TComponent {
  public:
-  TComPort();
-  ~TComPort();  // closes the port
-  TComPort(const TComPort&) = delete;
-  TComPort& operator=(const TComPort&) = delete;
+  explicit TComPort(TComponent* owner);
+  ~TComPort() override;  // closes the port without the after-close event
 
-  // Settings: read by Open, so they are set while the port is closed.
-  std::string Port = "COM1";
-  int BaudRate = 9600;  // bits per second
-  TDataBits DataBits = dbEight;
-  TParityBits Parity = prNone;
-  TStopBits StopBits = sbOneStopBit;
-  TComFlowControl FlowControl;
-  TComTimeouts Timeouts;
+  // The port's name, such as "COM2".
+  AnsiString Port() const { return port_; }
+  void SetPort(const AnsiString& port) { port_ = port; }
 
-  // Run on the thread that opens or closes the port; Sender is null.
-  TComPortEvent OnAfterOpen;
-  TComPortEvent OnAfterClose;
+  // Settings: Open applies them, so they are set while the port is closed.
+  int BaudRate() const { return baudRate_; }  // bits per second
+  void SetBaudRate(int rate) { baudRate_ = rate; }
+  TDataBits DataBits() const { return dataBits_; }
+  void SetDataBits(TDataBits bits) { dataBits_ = bits; }
+  TParityBits Parity() const { return parity_; }
+  void SetParity(TParityBits parity) { parity_ = parity; }
+  TStopBits StopBits() const { return stopBits_; }
+  void SetStopBits(TStopBits bits) { stopBits_ = bits; }
+  const TComFlowControl& FlowControl() const { return flowControl_; }
+  void SetFlowControl(const TComFlowControl& flowControl) { flowControl_ = flowControl; }
+  const TComTimeouts& Timeouts() const { return timeouts_; }
+  void SetTimeouts(const TComTimeouts& timeouts) { timeouts_ = timeouts; }
+
+  // Run on the thread that opens or closes the port, with the port as sender.
+  TNotifyEvent OnAfterOpen;
+  TNotifyEvent OnAfterClose;
 
   // Opens the port named by Port; does nothing when it is open already.
   void Open();
@@ -89,6 +93,14 @@ class TComPort {
   void SetModemLine(int line, bool on);
   void RequireOpen(const char* operation) const;
   [[noreturn]] void ThrowPortError(const char* operation, int error) const;
+
+  AnsiString port_ = "COM1";
+  int baudRate_ = 9600;
+  TDataBits dataBits_ = dbEight;
+  TParityBits parity_ = prNone;
+  TStopBits stopBits_ = sbOneStopBit;
+  TComFlowControl flowControl_;
+  TComTimeouts timeouts_;
 
   int fd_ = -1;
   std::string device_;
