@@ -1,0 +1,43 @@
+#include "IniFile.h"
+
+namespace {
+constexpr DWORD kValueBufferSize = 255;
+}
+
+void CIniFile::SetPath(const CString& path) {
+  std::lock_guard lock(m_pathLock);
+  m_path = path;
+}
+
+CString CIniFile::GetPath() const {
+  std::lock_guard lock(m_pathLock);
+  return m_path;
+}
+
+int CIniFile::GetInt(LPCTSTR section, LPCTSTR key, int defaultValue) const {
+  return static_cast<int>(GetPrivateProfileIntA(section, key, defaultValue, GetPath()));
+}
+
+CString CIniFile::GetString(LPCTSTR section, LPCTSTR key, LPCTSTR defaultValue) const {
+  char value[kValueBufferSize] = {};
+  GetPrivateProfileStringA(section, key, defaultValue, value, kValueBufferSize, GetPath());
+  return CString(value);
+}
+
+bool CIniFile::GetBool(LPCTSTR section, LPCTSTR key, bool defaultValue) const {
+  return GetInt(section, key, defaultValue ? 1 : 0) > 0;
+}
+
+void CIniFile::WriteInt(LPCTSTR section, LPCTSTR key, int value) const {
+  CString text;
+  text.Format("%d", value);
+  WriteString(section, key, text);
+}
+
+void CIniFile::WriteString(LPCTSTR section, LPCTSTR key, LPCTSTR text) const {
+  WritePrivateProfileStringA(section, key, text, GetPath());
+}
+
+void CIniFile::WriteBool(LPCTSTR section, LPCTSTR key, bool value) const {
+  WriteString(section, key, value ? "1" : "0");
+}

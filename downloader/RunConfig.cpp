@@ -1,0 +1,204 @@
+#include "RunConfig.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr LPCTSTR kRunSection = "RUN";
+constexpr int kNvLineBufferSize = 100;
+constexpr int kNvFieldLength = 9;
+
+CString PortStateKey(int port) {
+  CString key;
+  key.Format("PortState%d", port);
+  return key;
+}
+
+// Leading blanks, an optional sign, then decimal digits up to the first other character.
+int ParseDecimal(LPCTSTR text) {
+  while (*text == ' ' || *text == '\t') ++text;
+  const bool negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  int value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + (*text - '0');
+  return negative ? -value : value;
+}
+
+// False when the file cannot be opened or read to its end, or holds more entries than the
+// list or a line that does not fit.
+bool ReadNvEntries(LPCTSTR path, CNvKeepList& list) {
+  CStdioFile file;
+  if (!file.Open(path, CFile::modeRead | CFile::typeText)) return false;
+  try {
+    file.SeekToBegin();
+    char line[kNvLineBufferSize];
+    while (file.ReadString(line, kNvLineBufferSize)) {
+      if (list.Count == kMaxNvEntries) return false;
+      if (!CRunConfig::ParseNvLine(line, list.Name[list.Count], list.Number[list.Count]))
+        return false;
+      ++list.Count;
+    }
+  } catch (const CFileException&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void CRunConfig::SelectRunConfig() {
+  const CString path = CString(WorkDir) + "\\RunConfig.ini";
+  Ini.SetPath(path);
+  RunIni.SetPath(path);
+}
+
+void CRunConfig::Load() {
+  SelectRunConfig();
+  PORT = Ini.GetInt(kRunSection, "PORT", 0);
+  MultiChip = Ini.GetInt(kRunSection, "MultiChip", 0);
+  JudgeFlash = Ini.GetInt(kRunSection, "Judge Flash", 0);
+  DownLoadFileName = Ini.GetString(kRunSection, "DownLoadFileName", "");
+  DownLoadFileName2 = Ini.GetString(kRunSection, "DownLoadFileName2", "");
+  RomFileName[0] = Ini.GetString(kRunSection, "DownLoadRomFileName", "");
+  CheckECOVer = Ini.GetBool(kRunSection, "CheckECOVer", false);
+  CrystalAFC = Ini.GetBool(kRunSection, "CrystalAFC", true);
+  RomFileName[1] = Ini.GetString(kRunSection, "SecondRom", "");
+  RomFileName[2] = Ini.GetString(kRunSection, "ThirdRom", "");
+  BootLoader = Ini.GetString(kRunSection, "BootLoader", "");
+  Database = Ini.GetString(kRunSection, "Database", "");
+  Database2 = Ini.GetString(kRunSection, "Database2", "");
+  Operation = Ini.GetInt(kRunSection, "Operation", 0);
+  FormatType = Ini.GetInt(kRunSection, "FormatType", 0);
+  FormatBeginAddress = Ini.GetString(kRunSection, "FormatBeginAddress", "0x00E00000");
+  FormatLength = Ini.GetString(kRunSection, "FormatLength", "0x00200000");
+  FormatTime = Ini.GetInt(kRunSection, "FormatTime", 1);
+  BROMLog = Ini.GetBool(kRunSection, "BROMLog", false);
+  ENGLog = Ini.GetBool(kRunSection, "ENGLog", false);
+  EDGE = Ini.GetBool(kRunSection, "EDGE", false);
+  PollAll = Ini.GetBool(kRunSection, "PollAll", false);
+  for (int port = kFirstPort; port <= kLastPort; ++port)
+    PortState[port] = Ini.GetInt(kRunSection, PortStateKey(port), 0);
+  NameIndex = Ini.GetInt(kRunSection, "NameIndex", 0);
+  Baudrate = Ini.GetInt(kRunSection, "Baudrate", 1);
+}
+
+void CRunConfig::Save() {
+  SelectRunConfig();
+  Ini.WriteInt(kRunSection, "PORT", PORT);
+  Ini.WriteInt(kRunSection, "MultiChip", MultiChip);
+  Ini.WriteInt(kRunSection, "Judge Flash", JudgeFlash);
+  Ini.WriteBool(kRunSection, "BROMLog", BROMLog != 0);
+  Ini.WriteBool(kRunSection, "ENGLog", ENGLog != 0);
+  Ini.WriteString(kRunSection, "DownLoadFileName", DownLoadFileName);
+  Ini.WriteString(kRunSection, "DownLoadFileName2", DownLoadFileName2);
+  Ini.WriteString(kRunSection, "DownLoadRomFileName", RomFileName[0]);
+  Ini.WriteBool(kRunSection, "CheckECOVer", CheckECOVer != 0);
+  Ini.WriteBool(kRunSection, "CrystalAFC", CrystalAFC != 0);
+  Ini.WriteInt(kRunSection, "Baudrate", Baudrate);
+  Ini.WriteString(kRunSection, "SecondRom", RomFileName[1]);
+  Ini.WriteString(kRunSection, "ThirdRom", RomFileName[2]);
+  Ini.WriteString(kRunSection, "BootLoader", BootLoader);
+  Ini.WriteString(kRunSection, "Database", Database);
+  Ini.WriteString(kRunSection, "Database2", Database2);
+  Ini.WriteInt(kRunSection, "Operation", Operation);
+  Ini.WriteInt(kRunSection, "FormatTime", FormatTime);
+  Ini.WriteBool(kRunSection, "EDGE", EDGE);
+  Ini.WriteInt(kRunSection, "NameIndex", NameIndex);
+}
+
+void CRunConfig::LoadModelList() {
+  Ini.SetPath(CString(WorkDir) + "\\Name\\Project.ini");
+  const CString list = Ini.GetString("Mobile Type", "List", "T40;");
+  ModelCount = SplitModelList(list, ModelName);
+}
+
+int CRunConfig::SplitModelList(LPCTSTR text, char (&names)[kMaxModels][kModelNameSize]) {
+  char name[kModelNameSize] = {};
+  int length = 0;
+  int count = 0;
+  for (const char* c = text ? text : ""; *c != '\0' && count < kMaxModels; ++c) {
+    if (*c != ';') {
+      if (length < kModelNameSize - 1) name[length++] = *c;
+      continue;
+    }
+    std::memset(names[count], 0, kModelNameSize);
+    std::memcpy(names[count], name, static_cast<std::size_t>(length));
+    ++count;
+    length = 0;
+  }
+  return count;
+}
+
+void CRunConfig::LoadModelFile(LPCTSTR modelName) {
+  CString path;
+  path.Format("%s\\Name\\%s.ini", WorkDir, modelName ? modelName : "");
+  Ini.SetPath(path);
+  Chip = Ini.GetInt("SET", "Chip", 254);
+  Clock = Ini.GetInt("SET", "Clock", 1);
+  FlashType = Ini.GetInt("SET", "FlashType", 0);
+  FatTypeNum = Ini.GetInt("SET", "FatTypeNum", 0);
+}
+
+bool CRunConfig::LoadNvList(int typeNum) {
+  return ReadNvList(typeNum) != 0;
+}
+
+int CRunConfig::ReadNvList(int typeNum) {
+  char stem[kNvLineBufferSize];
+  std::snprintf(stem, sizeof stem, "Type%d", typeNum);
+  MakeNvListPath(stem);
+  CNvKeepList list;
+  if (!ReadNvEntries(NvListPath, list)) list = CNvKeepList{};
+  // Published whole, so that a worker's copy never sees a list being read.
+  std::lock_guard lock(m_nvListLock);
+  m_nvList = list;
+  return m_nvList.Count;
+}
+
+void CRunConfig::MakeNvListPath(LPCTSTR stem) {
+  NvListPath = Directory + "\\" + stem + ".txt";
+}
+
+bool CRunConfig::ParseNvLine(LPCTSTR line, char (&name)[kNvNameSize], int& number) {
+  char parsedName[kNvNameSize];
+  std::memcpy(parsedName, name, kNvNameSize);
+  int parsedNumber = number;
+  char field[kNvFieldLength + 1] = {};
+  int length = 0;
+  bool fieldTooLong = false;
+  bool nextIsName = true;
+  for (const char* c = line ? line : ""; *c != '\0'; ++c) {
+    if (*c != ',') {
+      // Text after the last comma is no field, so only a complete field may not fit.
+      if (length < kNvFieldLength)
+        field[length++] = *c;
+      else
+        fieldTooLong = true;
+      continue;
+    }
+    if (fieldTooLong) return false;
+    field[length] = '\0';
+    if (nextIsName) {
+      if (length >= kNvNameSize) return false;
+      std::memset(parsedName, 0, kNvNameSize);
+      std::memcpy(parsedName, field, static_cast<std::size_t>(length));
+    } else {
+      parsedNumber = ParseDecimal(field);
+    }
+    nextIsName = !nextIsName;
+    length = 0;
+  }
+  std::memcpy(name, parsedName, kNvNameSize);
+  number = parsedNumber;
+  return true;
+}
+
+CNvKeepList CRunConfig::CopyNvList() const {
+  std::lock_guard lock(m_nvListLock);
+  return m_nvList;
+}
+
+void CRunConfig::WritePortState(int port, int state) {
+  RunIni.WriteInt(kRunSection, PortStateKey(port), state);
+}

@@ -1,0 +1,94 @@
+// The downloader's settings: RunConfig.ini, the model list, the model files and the NV
+// keep-list, held in memory.
+#pragma once
+
+#include <afx.h>
+
+#include <mutex>
+
+#include "IniFile.h"
+
+constexpr int kMaxModels = 128;
+constexpr int kModelNameSize = 16;  // 15 characters and the NUL
+constexpr int kMaxNvEntries = 200;
+constexpr int kNvNameSize = 5;  // 4 characters and the NUL
+constexpr int kRomFileCount = 10;
+constexpr int kFirstPort = 3;
+constexpr int kLastPort = 20;
+
+// The names of the files that must survive a flash clear, with the numbers their lines carry.
+struct CNvKeepList {
+  char Name[kMaxNvEntries][kNvNameSize] = {};
+  int Number[kMaxNvEntries] = {};
+  int Count = 0;
+};
+
+// The GUI thread loads, saves and re-points Ini. Port workers may at any time write through
+// RunIni (WritePortState) and take CopyNvList.
+class CRunConfig {
+ public:
+  CRunConfig() = default;
+  CRunConfig(const CRunConfig&) = delete;
+  CRunConfig& operator=(const CRunConfig&) = delete;
+  virtual ~CRunConfig() = default;
+
+  void SelectRunConfig();
+  void Load();
+  void Save();
+  void LoadModelList();
+  // Returns the number of names taken from text; longer names are cut to 15 characters.
+  static int SplitModelList(LPCTSTR text, char (&names)[kMaxModels][kModelNameSize]);
+  void LoadModelFile(LPCTSTR modelName);
+  // True when at least one entry was loaded.
+  bool LoadNvList(int typeNum);
+  // Replaces the keep-list with the entries of Type<typeNum>.txt and returns their number; a
+  // file that cannot be read whole, has more than 200 entries or a field too long for its slot
+  // leaves the list empty.
+  int ReadNvList(int typeNum);
+  void MakeNvListPath(LPCTSTR stem);
+  // False when a name is longer than 4 characters or a field longer than 9.
+  static bool ParseNvLine(LPCTSTR line, char (&name)[kNvNameSize], int& number);
+  CNvKeepList CopyNvList() const;
+
+  // Writes PortState<port> into RunConfig.ini from any thread.
+  void WritePortState(int port, int state);
+
+  int FatTypeNum = 0;
+  int NameIndex = 0;
+  int ModelCount = 0;
+  char ModelName[kMaxModels][kModelNameSize] = {};
+  bool EDGE = false;
+  bool PollAll = false;
+  int PortState[kLastPort + 1] = {};  // indexed by port number, kFirstPort to kLastPort
+  CString FormatBeginAddress;
+  CString FormatLength;
+  int FormatTime = 0;
+  int FormatType = 0;
+  int Operation = 0;
+  CString BootLoader;
+  CString Database;
+  CString Database2;
+  int FlashType = 0;
+  CIniFile Ini;  // serves the file of the operation that used it last
+  BOOL CheckECOVer = FALSE;
+  BOOL CrystalAFC = FALSE;
+  BOOL BROMLog = FALSE;
+  BOOL ENGLog = FALSE;
+  int Clock = 0;
+  int Chip = 0;
+  int Baudrate = 0;
+  CString DownLoadFileName;
+  CString DownLoadFileName2;
+  CString RomFileName[kRomFileCount];
+  char WorkDir[MAX_PATH] = {};
+  int PORT = 0;
+  int MultiChip = 0;
+  int JudgeFlash = 0;
+  CString NvListPath;
+  CString Directory;
+  CIniFile RunIni;  // always serves RunConfig.ini, for writes from any thread
+
+ private:
+  mutable std::mutex m_nvListLock;
+  CNvKeepList m_nvList;
+};

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "RunConfig.h"
+#include "SettingsFolder.h"
+
+namespace {
+
+std::vector<std::string> Names(const char (&names)[kMaxModels][kModelNameSize], int count) {
+  return std::vector<std::string>(names, names + count);
+}
+
+std::string ManyNames(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "N" + std::to_string(i) + ";";
+  return text;
+}
+
+struct SplitCase {
+  friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  std::string text;
+  std::vector<std::string> expected;
+};
+
+class ModelListSplit : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(ModelListSplit, TakesNamesEndedBySemicolons) {
+  char names[kMaxModels][kModelNameSize];
+  std::memset(names, 'z', sizeof names);  // slots beyond the names must still be usable
+  const int count = CRunConfig::SplitModelList(GetParam().text.c_str(), names);
+  EXPECT_EQ(Names(names, count), GetParam().expected);
+}
+
+std::vector<std::string> FirstNames(int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) names.push_back("N" + std::to_string(i));
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModelListSplit,
+    ::testing::Values(SplitCase{"SecondNameWithoutSemicolon", "T40;T41", {"T40"}},
+                      SplitCase{"SingleSemicolon", ";", {""}},
+                      SplitCase{"TwoSemicolonsInARow", "A;;B;", {"A", "", "B"}},
+                      SplitCase{"Empty", "", {}},
+                      SplitCase{"OnlyTheFirst128", ManyNames(130), FirstNames(128)},
+                      SplitCase{
+                          "LongNameCutTo15", "ABCDEFGHIJKLMNOPQRST;X;", {"ABCDEFGHIJKLMNO", "X"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ListFileCase {
+  friend void PrintTo(const ListFileCase& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  std::optional<std::string> projectIni;  // none: no Project.ini
+  std::vector<std::string> expected;
+};
+
+class ModelListFile : public ::testing::TestWithParam<ListFileCase> {};
+
+TEST_P(ModelListFile, ReadsTheListKeyOfProjectIni) {
+  SettingsFolder folder;
+  CRunConfig config;
+  folder.Attach(config);
+  if (GetParam().projectIni) folder.Write("Name/Project.ini", *GetParam().projectIni);
+  config.LoadModelList();
+  EXPECT_EQ(Names(config.ModelName, config.ModelCount), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModelListFile,
+    ::testing::Values(ListFileCase{"NoFile", std::nullopt, {"T40"}},
+                      ListFileCase{"NoListKey", "[Mobile Type]\r\nOther=A;\r\n", {"T40"}},
+                      ListFileCase{"EmptyValue", "[Mobile Type]\r\nList=\r\n", {}},
+                      ListFileCase{"TwoNames", "[mobile type]\r\nlist=T40;X7;\r\n", {"T40", "X7"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ModelFileCase {
+  friend void PrintTo(const ModelFileCase& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  std::optional<std::string> modelIni;
+  int chip, clock, flashType, fatTypeNum;
+};
+
+class ModelFile : public ::testing::TestWithParam<ModelFileCase> {};
+
+TEST_P(ModelFile, ReadsTheSetSectionAndPointsTheKeepListAtItsNumber) {
+  const ModelFileCase& c = GetParam();
+  SettingsFolder folder;
+  CRunConfig config;
+  folder.Attach(config);
+  if (c.modelIni) folder.Write("Name/T40.ini", *c.modelIni);
+  config.LoadModelFile("T40");
+  EXPECT_EQ(config.Chip, c.chip);
+  EXPECT_EQ(config.Clock, c.clock);
+  EXPECT_EQ(config.FlashType, c.flashType);
+  EXPECT_EQ(config.FatTypeNum, c.fatTypeNum);
+  EXPECT_EQ(config.Ini.GetPath(), CString(config.WorkDir) + "\\Name\\T40.ini");
+
+  const std::string keepList = "Type" + std::to_string(c.fatTypeNum) + ".txt";
+  folder.Write(keepList, "MT,3,\n");
+  EXPECT_TRUE(config.LoadNvList(config.FatTypeNum));
+  EXPECT_EQ(config.NvListPath, CString(config.WorkDir) + "\\" + keepList.c_str());
+  EXPECT_EQ(config.CopyNvList().Count, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModelFile,
+    ::testing::Values(
+        ModelFileCase{"NoFile", std::nullopt, 254, 1, 0, 0},
+        ModelFileCase{"NoSetSection", "[Other]\r\nChip=5\r\n", 254, 1, 0, 0},
+        ModelFileCase{"AllKeys", "[SET]\r\nChip=7\r\nClock=2\r\nFlashType=1\r\nFatTypeNum=12\r\n",
+                      7, 2, 1, 12}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "RunConfig.h"
+#include "SettingsFolder.h"
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, int>>;
+
+Entries EntriesOf(const CNvKeepList& list) {
+  Entries entries;
+  for (int i = 0; i < list.Count; ++i) entries.emplace_back(list.Name[i], list.Number[i]);
+  return entries;
+}
+
+// True when every slot from the count on is zero.
+bool RestIsEmpty(const CNvKeepList& list) {
+  for (int i = list.Count; i < kMaxNvEntries; ++i) {
+    for (char c : list.Name[i])
+      if (c != '\0') return false;
+    if (list.Number[i] != 0) return false;
+  }
+  return true;
+}
+
+std::string Lines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += "N" + std::to_string(i % 100) + "," + std::to_string(i) + ",\n";
+  return text;
+}
+
+struct LineCase {
+  friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  const char* line;
+  bool ok;
+  const char* expectedName;
+  int expectedNumber;
+};
+
+class NvLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(NvLine, TakesNameAndNumberFromCompleteFields) {
+  const LineCase& c = GetParam();
+  char name[kNvNameSize] = {};
+  int number = 0;
+  EXPECT_EQ(CRunConfig::ParseNvLine(c.line, name, number), c.ok);
+  if (c.ok) {
+    EXPECT_STREQ(name, c.expectedName);
+    EXPECT_EQ(number, c.expectedNumber);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NvLine,
+    ::testing::Values(LineCase{"NameAndNumber", "MT,3,\n", true, "MT", 3},
+                      LineCase{"NoLastComma", "MT,3\n", true, "MT", 0},
+                      LineCase{"TwoPairsGiveTheSecond", "AB,1,CD,2,\n", true, "CD", 2},
+                      LineCase{"NoComma", "ABC\n", true, "", 0},
+                      LineCase{"EmptyLine", "\n", true, "", 0},
+                      LineCase{"SignAndBlanks", "ABCD, -12x,\n", true, "ABCD", -12},
+                      LineCase{"LongRestIsNoField", "AB,3,a comment of some length\n", true, "AB",
+                               3},
+                      LineCase{"NameTooLong", "ABCDE,1,\n", false, "", 0},
+                      LineCase{"FieldTooLong", "AB,1234567890,\n", false, "", 0},
+                      LineCase{"NineCharactersFit", "AB,123456789,\n", true, "AB", 123456789}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class KeepList : public ::testing::Test {
+ protected:
+  KeepList() { folder.Attach(config); }
+
+  SettingsFolder folder;
+  CRunConfig config;
+};
+
+TEST_F(KeepList, EveryLineIsAnEntry) {
+  folder.Write("Type4.txt", "MT,3\nABC\n\n");
+  EXPECT_TRUE(config.LoadNvList(4));
+  EXPECT_EQ(EntriesOf(config.CopyNvList()), (Entries{{"MT", 0}, {"", 0}, {"", 0}}));
+}
+
+TEST_F(KeepList, CrLfLinesReadLikeLfLines) {
+  folder.Write("Type4.txt", "MT,3,\r\nFS,9,\r\n");
+  EXPECT_TRUE(config.LoadNvList(4));
+  EXPECT_EQ(EntriesOf(config.CopyNvList()), (Entries{{"MT", 3}, {"FS", 9}}));
+}
+
+TEST_F(KeepList, ALineLongerThan98CharactersArrivesInPieces) {
+  folder.Write("Type4.txt", "AB,1," + std::string(94, 'x') + "CD,2,\n");
+  EXPECT_TRUE(config.LoadNvList(4));
+  EXPECT_EQ(EntriesOf(config.CopyNvList()), (Entries{{"AB", 1}, {"CD", 2}}));
+}
+
+TEST_F(KeepList, TwoHundredEntriesFit) {
+  folder.Write("Type4.txt", Lines(kMaxNvEntries));
+  EXPECT_TRUE(config.LoadNvList(4));
+  const CNvKeepList list = config.CopyNvList();
+  ASSERT_EQ(list.Count, kMaxNvEntries);
+  EXPECT_STREQ(list.Name[199], "N99");
+  EXPECT_EQ(list.Number[199], 199);
+}
+
+TEST_F(KeepList, AShorterListLeavesNothingOfTheLongerOne) {
+  folder.Write("Type1.txt", "AA,1,\nBB,2,\nCC,3,\n");
+  folder.Write("Type2.txt", "DD,4,\n");
+  ASSERT_TRUE(config.LoadNvList(1));
+  ASSERT_TRUE(config.LoadNvList(2));
+  const CNvKeepList list = config.CopyNvList();
+  EXPECT_EQ(EntriesOf(list), (Entries{{"DD", 4}}));
+  EXPECT_TRUE(RestIsEmpty(list));
+}
+
+struct UnusableCase {
+  friend void PrintTo(const UnusableCase& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  void (*make)(const SettingsFolder& folder);  // writes Type9.txt, or leaves it out
+};
+
+class UnusableKeepList : public KeepList, public ::testing::WithParamInterface<UnusableCase> {};
+
+// A list that cannot be taken whole replaces the previous one with nothing, so that the count
+// and the entries agree and no partial list guards the module's files.
+TEST_P(UnusableKeepList, LeavesAnEmptyList) {
+  folder.Write("Type1.txt", "AA,1,\nBB,2,\n");
+  ASSERT_TRUE(config.LoadNvList(1));
+  GetParam().make(folder);
+  EXPECT_FALSE(config.LoadNvList(9));
+  EXPECT_EQ(config.NvListPath, CString(config.WorkDir) + "\\Type9.txt");
+  const CNvKeepList list = config.CopyNvList();
+  EXPECT_EQ(list.Count, 0);
+  EXPECT_TRUE(RestIsEmpty(list));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableKeepList,
+    ::testing::Values(
+        UnusableCase{"Missing", [](const SettingsFolder&) {}},
+        UnusableCase{"Empty", [](const SettingsFolder& f) { f.Write("Type9.txt", ""); }},
+        UnusableCase{
+            "MoreThan200Entries",
+            [](const SettingsFolder& f) { f.Write("Type9.txt", Lines(kMaxNvEntries + 1)); }},
+        UnusableCase{
+            "NameTooLongInTheMiddle",
+            [](const SettingsFolder& f) { f.Write("Type9.txt", "MT,1,\nNVRAM,2,\nFS,3,\n"); }},
+        // A folder opens but cannot be read.
+        UnusableCase{"ReadFails", [](const SettingsFolder& f) { f.Write("Type9.txt/inner", ""); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
