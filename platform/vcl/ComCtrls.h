@@ -77,10 +77,10 @@ class TStatusPanels {
   TStatusPanel* Items(int index) const { return panels_.at(index).get(); }
   TStatusPanel* operator[](int index) const { return Items(index); }
 
- private:
-  friend class TStatusPanel;
+  // Places the panels side by side at their widths, the full height of the bar.
   void Layout();
 
+ private:
   TStatusBar* bar_;
   std::vector<std::unique_ptr<TStatusPanel>> panels_;
 };

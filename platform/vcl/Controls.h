@@ -36,6 +36,7 @@ class TWinControl;
 
 class TControl : public TComponent {
  public:
+  friend class TWinControl;
   ~TControl() override;
 
   TWinControl* Parent() const;
@@ -83,6 +84,7 @@ class TControl : public TComponent {
   QWidget* widget_;
   TWinControl* parent_ = nullptr;
   TAlign align_ = alNone;
+  bool visible_ = true;
   AnsiString hint_;
   bool showHint_ = false;
 };
@@ -95,6 +97,8 @@ class TWinControl : public TControl {
   virtual QWidget* ClientWidget() const;
   // Places the children that have an alignment into the client area.
   void AlignControls();
+  int ControlCount() const { return static_cast<int>(controls_.size()); }
+  TControl* Controls(int index) const { return controls_.at(index); }
 
  protected:
   TWinControl(TComponent* owner, QWidget* widget);

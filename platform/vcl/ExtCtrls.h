@@ -41,11 +41,9 @@ class TImage : public TControl {
   void SetPicture(TStockPicture picture);
   // The picture fills the frame.
   void SetStretch(bool stretch);
-  void SetTransparent(bool transparent);
 
  private:
   void ApplyPicture();
 
   TStockPicture picture_ = spBlank;
-  bool stretch_ = false;
 };

@@ -1,14 +1,13 @@
 // Forms and the application object.
 #pragma once
 
+#include <exception>
 #include <functional>
-#include <memory>
 
 #include "Controls.h"
 #include "StdCtrls.h"
 #include "win32/types.h"
 
-class QApplication;
 class QEventLoop;
 class QVBoxLayout;
 class TMainMenu;
@@ -100,12 +99,12 @@ class TApplication : public TComponent {
   TApplication();
   ~TApplication() override;
 
-  // Makes the Qt application and the GUI thread when the process has none yet.
+  // Binds the GUI thread to the caller when none is bound yet; the entry point has made the
+  // Qt application.
   void Initialize();
   AnsiString Title() const { return title_; }
-  // The application window carries the title, as FindWindowA sees it.
-  void SetTitle(const AnsiString& title);
-  HWND Handle() const { return handle_; }
+  // The caption of the standard exception box.
+  void SetTitle(const AnsiString& title) { title_ = title; }
 
   // Creates a form owned by the application; the first one becomes the main form.
   template <class T>
@@ -130,9 +129,7 @@ class TApplication : public TComponent {
   friend class TForm;
   void FormDestroyed(TForm* form);
 
-  std::unique_ptr<QApplication> qtApplication_;
   AnsiString title_;
-  HWND handle_ = nullptr;
   TForm* mainForm_ = nullptr;
   QEventLoop* loop_ = nullptr;
   bool terminated_ = false;
