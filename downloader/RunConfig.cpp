@@ -7,6 +7,7 @@ namespace {
 
 constexpr LPCTSTR kRunSection = "RUN";
 constexpr int kNvLineBufferSize = 100;
+constexpr int kNvStemSize = 100;
 constexpr int kNvFieldLength = 9;
 
 CString PortStateKey(int port) {
@@ -34,7 +35,7 @@ bool ReadNvEntries(LPCTSTR path, CNvKeepList& list) {
     file.SeekToBegin();
     char line[kNvLineBufferSize];
     while (file.ReadString(line, kNvLineBufferSize)) {
-      if (list.Count == kMaxNvEntries) return false;
+      if (list.Count == CNvKeepList::kMaxEntries) return false;
       if (!CRunConfig::ParseNvLine(line, list.Name[list.Count], list.Number[list.Count]))
         return false;
       ++list.Count;
@@ -145,7 +146,7 @@ bool CRunConfig::LoadNvList(int typeNum) {
 }
 
 int CRunConfig::ReadNvList(int typeNum) {
-  char stem[kNvLineBufferSize];
+  char stem[kNvStemSize];
   std::snprintf(stem, sizeof stem, "Type%d", typeNum);
   MakeNvListPath(stem);
   CNvKeepList list;
@@ -160,9 +161,9 @@ void CRunConfig::MakeNvListPath(LPCTSTR stem) {
   NvListPath = Directory + "\\" + stem + ".txt";
 }
 
-bool CRunConfig::ParseNvLine(LPCTSTR line, char (&name)[kNvNameSize], int& number) {
-  char parsedName[kNvNameSize];
-  std::memcpy(parsedName, name, kNvNameSize);
+bool CRunConfig::ParseNvLine(LPCTSTR line, char (&name)[CNvKeepList::kNameSize], int& number) {
+  char parsedName[CNvKeepList::kNameSize];
+  std::memcpy(parsedName, name, CNvKeepList::kNameSize);
   int parsedNumber = number;
   char field[kNvFieldLength + 1] = {};
   int length = 0;
@@ -180,8 +181,8 @@ bool CRunConfig::ParseNvLine(LPCTSTR line, char (&name)[kNvNameSize], int& numbe
     if (fieldTooLong) return false;
     field[length] = '\0';
     if (nextIsName) {
-      if (length >= kNvNameSize) return false;
-      std::memset(parsedName, 0, kNvNameSize);
+      if (length >= CNvKeepList::kNameSize) return false;
+      std::memset(parsedName, 0, CNvKeepList::kNameSize);
       std::memcpy(parsedName, field, static_cast<std::size_t>(length));
     } else {
       parsedNumber = ParseDecimal(field);
@@ -189,7 +190,7 @@ bool CRunConfig::ParseNvLine(LPCTSTR line, char (&name)[kNvNameSize], int& numbe
     nextIsName = !nextIsName;
     length = 0;
   }
-  std::memcpy(name, parsedName, kNvNameSize);
+  std::memcpy(name, parsedName, CNvKeepList::kNameSize);
   number = parsedNumber;
   return true;
 }

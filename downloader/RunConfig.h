@@ -8,18 +8,13 @@
 
 #include "IniFile.h"
 
-constexpr int kMaxModels = 128;
-constexpr int kModelNameSize = 16;  // 15 characters and the NUL
-constexpr int kMaxNvEntries = 200;
-constexpr int kNvNameSize = 5;  // 4 characters and the NUL
-constexpr int kRomFileCount = 10;
-constexpr int kFirstPort = 3;
-constexpr int kLastPort = 20;
-
 // The names of the files that must survive a flash clear, with the numbers their lines carry.
 struct CNvKeepList {
-  char Name[kMaxNvEntries][kNvNameSize] = {};
-  int Number[kMaxNvEntries] = {};
+  static constexpr int kMaxEntries = 200;
+  static constexpr int kNameSize = 5;  // 4 characters and the NUL
+
+  char Name[kMaxEntries][kNameSize] = {};
+  int Number[kMaxEntries] = {};
   int Count = 0;
 };
 
@@ -27,6 +22,12 @@ struct CNvKeepList {
 // RunIni (WritePortState) and take CopyNvList.
 class CRunConfig {
  public:
+  static constexpr int kMaxModels = 128;
+  static constexpr int kModelNameSize = 16;  // 15 characters and the NUL
+  static constexpr int kRomFileCount = 10;
+  static constexpr int kFirstPort = 3;
+  static constexpr int kLastPort = 20;
+
   CRunConfig() = default;
   CRunConfig(const CRunConfig&) = delete;
   CRunConfig& operator=(const CRunConfig&) = delete;
@@ -47,7 +48,7 @@ class CRunConfig {
   int ReadNvList(int typeNum);
   void MakeNvListPath(LPCTSTR stem);
   // False when a name is longer than 4 characters or a field longer than 9.
-  static bool ParseNvLine(LPCTSTR line, char (&name)[kNvNameSize], int& number);
+  static bool ParseNvLine(LPCTSTR line, char (&name)[CNvKeepList::kNameSize], int& number);
   CNvKeepList CopyNvList() const;
 
   // Writes PortState<port> into RunConfig.ini from any thread.

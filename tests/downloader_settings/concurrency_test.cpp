@@ -31,7 +31,7 @@ bool IsWhole(const CNvKeepList& list) {
     letter = 'L';
   else
     return false;
-  for (int i = 0; i < kMaxNvEntries; ++i) {
+  for (int i = 0; i < CNvKeepList::kMaxEntries; ++i) {
     const std::string expected = i < list.Count ? letter + std::to_string(i % 100) : "";
     if (expected != list.Name[i] || list.Number[i] != (i < list.Count ? i : 0)) return false;
   }
@@ -56,10 +56,10 @@ TEST(SettingsConcurrency, PortWritesAndKeepListCopiesSurviveModelChanges) {
   ASSERT_TRUE(config.LoadNvList(config.FatTypeNum));
 
   constexpr int kFirstHiddenPort = 4;
-  std::atomic<int> running = kLastPort - kFirstHiddenPort + 1;
+  std::atomic<int> running = CRunConfig::kLastPort - kFirstHiddenPort + 1;
   std::atomic<int> brokenCopies = 0;
   std::vector<std::thread> workers;
-  for (int port = kFirstHiddenPort; port <= kLastPort; ++port) {
+  for (int port = kFirstHiddenPort; port <= CRunConfig::kLastPort; ++port) {
     workers.emplace_back([&, port] {
       for (int i = 0; i < kWritesPerPort; ++i) {
         if (!IsWhole(config.CopyNvList())) ++brokenCopies;
@@ -83,7 +83,7 @@ TEST(SettingsConcurrency, PortWritesAndKeepListCopiesSurviveModelChanges) {
   CRunConfig reloaded;
   folder.Attach(reloaded);
   reloaded.Load();
-  for (int port = kFirstHiddenPort; port <= kLastPort; ++port)
+  for (int port = kFirstHiddenPort; port <= CRunConfig::kLastPort; ++port)
     EXPECT_EQ(reloaded.PortState[port], 100 + port) << "PortState" << port;
   EXPECT_EQ(reloaded.NameIndex, (modelChanges - 1) % 2);
   for (const char* model : {"Name/SHORT.ini", "Name/LONG.ini"})

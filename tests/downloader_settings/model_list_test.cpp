@@ -11,7 +11,8 @@
 
 namespace {
 
-std::vector<std::string> Names(const char (&names)[kMaxModels][kModelNameSize], int count) {
+std::vector<std::string> Names(
+    const char (&names)[CRunConfig::kMaxModels][CRunConfig::kModelNameSize], int count) {
   return std::vector<std::string>(names, names + count);
 }
 
@@ -31,7 +32,7 @@ struct SplitCase {
 class ModelListSplit : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(ModelListSplit, TakesNamesEndedBySemicolons) {
-  char names[kMaxModels][kModelNameSize];
+  char names[CRunConfig::kMaxModels][CRunConfig::kModelNameSize];
   std::memset(names, 'z', sizeof names);  // slots beyond the names must still be usable
   const int count = CRunConfig::SplitModelList(GetParam().text.c_str(), names);
   EXPECT_EQ(Names(names, count), GetParam().expected);

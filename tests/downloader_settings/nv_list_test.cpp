@@ -21,7 +21,7 @@ Entries EntriesOf(const CNvKeepList& list) {
 
 // True when every slot from the count on is zero.
 bool RestIsEmpty(const CNvKeepList& list) {
-  for (int i = list.Count; i < kMaxNvEntries; ++i) {
+  for (int i = list.Count; i < CNvKeepList::kMaxEntries; ++i) {
     for (char c : list.Name[i])
       if (c != '\0') return false;
     if (list.Number[i] != 0) return false;
@@ -49,7 +49,7 @@ class NvLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(NvLine, TakesNameAndNumberFromCompleteFields) {
   const LineCase& c = GetParam();
-  char name[kNvNameSize] = {};
+  char name[CNvKeepList::kNameSize] = {};
   int number = 0;
   EXPECT_EQ(CRunConfig::ParseNvLine(c.line, name, number), c.ok);
   if (c.ok) {
@@ -100,10 +100,10 @@ TEST_F(KeepList, ALineLongerThan98CharactersArrivesInPieces) {
 }
 
 TEST_F(KeepList, TwoHundredEntriesFit) {
-  folder.Write("Type4.txt", Lines(kMaxNvEntries));
+  folder.Write("Type4.txt", Lines(CNvKeepList::kMaxEntries));
   EXPECT_TRUE(config.LoadNvList(4));
   const CNvKeepList list = config.CopyNvList();
-  ASSERT_EQ(list.Count, kMaxNvEntries);
+  ASSERT_EQ(list.Count, CNvKeepList::kMaxEntries);
   EXPECT_STREQ(list.Name[199], "N99");
   EXPECT_EQ(list.Number[199], 199);
 }
@@ -144,9 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnusableCase{"Missing", [](const SettingsFolder&) {}},
         UnusableCase{"Empty", [](const SettingsFolder& f) { f.Write("Type9.txt", ""); }},
-        UnusableCase{
-            "MoreThan200Entries",
-            [](const SettingsFolder& f) { f.Write("Type9.txt", Lines(kMaxNvEntries + 1)); }},
+        UnusableCase{"MoreThan200Entries",
+                     [](const SettingsFolder& f) {
+                       f.Write("Type9.txt", Lines(CNvKeepList::kMaxEntries + 1));
+                     }},
         UnusableCase{
             "NameTooLongInTheMiddle",
             [](const SettingsFolder& f) { f.Write("Type9.txt", "MT,1,\nNVRAM,2,\nFS,3,\n"); }},

@@ -42,7 +42,8 @@ TEST_F(RunSettings, MissingFileGivesTheDefaults) {
   EXPECT_FALSE(config.ENGLog);
   EXPECT_FALSE(config.EDGE);
   EXPECT_FALSE(config.PollAll);
-  for (int port = kFirstPort; port <= kLastPort; ++port) EXPECT_EQ(config.PortState[port], 0);
+  for (int port = CRunConfig::kFirstPort; port <= CRunConfig::kLastPort; ++port)
+    EXPECT_EQ(config.PortState[port], 0);
   EXPECT_EQ(config.NameIndex, 0);
   EXPECT_EQ(config.Baudrate, 1);
   EXPECT_EQ(config.Ini.GetPath(), CString(config.WorkDir) + "\\RunConfig.ini");
@@ -92,7 +93,7 @@ TEST_F(RunSettings, SaveCreatesTheSavedKeysInOrder) {
 
 TEST_F(RunSettings, LoadReadsEveryKeyIntoItsMember) {
   std::string text = "[RUN]\r\n";
-  for (int port = kFirstPort; port <= kLastPort; ++port)
+  for (int port = CRunConfig::kFirstPort; port <= CRunConfig::kLastPort; ++port)
     text += "PortState" + std::to_string(port) + "=" + std::to_string(port % 3) + "\r\n";
   text +=
       "PORT=5\r\nMultiChip=1\r\nJudge Flash=2\r\nDownLoadFileName=da\r\n"
@@ -126,7 +127,7 @@ TEST_F(RunSettings, LoadReadsEveryKeyIntoItsMember) {
   EXPECT_TRUE(config.ENGLog);
   EXPECT_TRUE(config.EDGE);
   EXPECT_TRUE(config.PollAll);
-  for (int port = kFirstPort; port <= kLastPort; ++port)
+  for (int port = CRunConfig::kFirstPort; port <= CRunConfig::kLastPort; ++port)
     EXPECT_EQ(config.PortState[port], port % 3) << "PortState" << port;
   EXPECT_EQ(config.NameIndex, 7);
   EXPECT_EQ(config.Baudrate, 3);
