@@ -154,7 +154,7 @@ Options ParseOptions(int argc, char** argv) {
   PutU16(options.identity, 22, 0x0100);
   PutText(options.identity, 24, 12, "01.01.2024");
   PutText(options.identity, 36, 4, "643");
-  PutText(options.identity, 56, 16, "356938035643809");
+  PutText(options.identity, 56, 16, "012345678901234");
   for (int i = 0; i < 4; ++i) PutU32(options.identity, 72 + 4 * i, i + 1);
 
   for (int i = 1; i < argc; ++i) {
