@@ -21,8 +21,12 @@ const auto processStart = std::chrono::steady_clock::now();
 
 namespace win32 {
 
-void SetClockSpeedup(double factor) { speedup = factor > 0 ? factor : 1.0; }
-double ClockSpeedup() { return speedup; }
+void SetClockSpeedup(double factor) {
+  speedup = factor > 0 ? factor : 1.0;
+}
+double ClockSpeedup() {
+  return speedup;
+}
 
 DWORD ScaledMilliseconds(DWORD milliseconds) {
   return static_cast<DWORD>(static_cast<double>(milliseconds) / speedup);

@@ -88,20 +88,24 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   const win32::MessageBoxRequest request{owner, text ? text : "", caption ? caption : "Error",
                                          type};
   int result = IDOK;
-  win32::SendCall([&] {
-    result = messageBoxHandler ? messageBoxHandler(request) : ShowQtMessageBox(request);
-  });
+  win32::SendCall(
+      [&] { result = messageBoxHandler ? messageBoxHandler(request) : ShowQtMessageBox(request); });
   return result;
 }
 
 namespace win32 {
 
-void SetMessageBoxHandler(MessageBoxHandler handler) { messageBoxHandler = std::move(handler); }
-void SetFileDialogHandler(FileDialogHandler handler) { fileDialogHandler = std::move(handler); }
+void SetMessageBoxHandler(MessageBoxHandler handler) {
+  messageBoxHandler = std::move(handler);
+}
+void SetFileDialogHandler(FileDialogHandler handler) {
+  fileDialogHandler = std::move(handler);
+}
 
 std::optional<std::string> ShowFileDialog(const FileDialogRequest& request) {
   std::optional<std::string> chosen;
-  SendCall([&] { chosen = fileDialogHandler ? fileDialogHandler(request) : ShowQtFileDialog(request); });
+  SendCall(
+      [&] { chosen = fileDialogHandler ? fileDialogHandler(request) : ShowQtFileDialog(request); });
   return chosen;
 }
 

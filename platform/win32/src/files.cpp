@@ -46,7 +46,9 @@ DWORD ErrorFromErrno(int error) {
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 
 // The Windows read-only attribute is "no write bit set", so that it holds for root too.
-bool IsReadOnly(const struct stat& info) { return (info.st_mode & kAnyWriteBit) == 0; }
+bool IsReadOnly(const struct stat& info) {
+  return (info.st_mode & kAnyWriteBit) == 0;
+}
 
 std::optional<int> FileDescriptor(HANDLE handle) {
   const auto object = win32::detail::LookupHandle(handle);
@@ -162,8 +164,11 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD moveM
     return INVALID_SET_FILE_POINTER;
   }
   off_t offset = distance;
-  if (distanceHigh) offset = (static_cast<off_t>(*distanceHigh) << 32) | static_cast<DWORD>(distance);
-  const int whence = moveMethod == FILE_END ? SEEK_END : moveMethod == FILE_CURRENT ? SEEK_CUR : SEEK_SET;
+  if (distanceHigh)
+    offset = (static_cast<off_t>(*distanceHigh) << 32) | static_cast<DWORD>(distance);
+  const int whence = moveMethod == FILE_END       ? SEEK_END
+                     : moveMethod == FILE_CURRENT ? SEEK_CUR
+                                                  : SEEK_SET;
   const off_t position = ::lseek(*fd, offset, whence);
   if (position < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -21,7 +21,9 @@ namespace {
 std::mutex writeMutex;  // every profile write of the process, whatever the file
 
 std::string Trim(const std::string& text) {
-  const auto isBlank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  const auto isBlank = [](unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+  };
   std::size_t begin = 0;
   std::size_t end = text.size();
   while (begin < end && isBlank(text[begin])) ++begin;
@@ -140,7 +142,8 @@ mode_t NewFileMode() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-      if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(0666 & ~std::stoul(line.substr(6), nullptr, 8));
+      if (line.rfind("Umask:", 0) == 0)
+        return static_cast<mode_t>(0666 & ~std::stoul(line.substr(6), nullptr, 8));
     return static_cast<mode_t>(0644);
   }();
   return mode;
@@ -185,7 +188,8 @@ DWORD GetPrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR defaultVal
                                LPSTR returnedString, DWORD size, LPCSTR fileName) {
   // Trailing blanks of the default do not count.
   std::string fallback = defaultValue ? defaultValue : "";
-  while (!fallback.empty() && (fallback.back() == ' ' || fallback.back() == '\t')) fallback.pop_back();
+  while (!fallback.empty() && (fallback.back() == ' ' || fallback.back() == '\t'))
+    fallback.pop_back();
   if (fileName == nullptr) return CopyValue(fallback, returnedString, size);
 
   const std::vector<std::string> lines = ReadLines(win32::HostPath(fileName));

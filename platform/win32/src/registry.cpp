@@ -20,7 +20,8 @@ std::uintptr_t nextKey = 0x1000;
 bool SameKeyPath(const char* a, const char* b) {
   if (std::strlen(a) != std::strlen(b)) return false;
   for (; *a; ++a, ++b)
-    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
+    if (std::toupper(static_cast<unsigned char>(*a)) !=
+        std::toupper(static_cast<unsigned char>(*b)))
       return false;
   return true;
 }

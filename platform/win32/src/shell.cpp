@@ -45,5 +45,7 @@ HINSTANCE ShellExecuteA(HWND /*owner*/, LPCSTR verb, LPCSTR file, LPCSTR /*param
 }
 
 namespace win32 {
-void SetShellHandler(ShellHandler handler) { shellHandler = std::move(handler); }
+void SetShellHandler(ShellHandler handler) {
+  shellHandler = std::move(handler);
+}
 }  // namespace win32

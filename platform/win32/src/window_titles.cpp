@@ -52,6 +52,8 @@ bool TitleLock::HeldElsewhere(const std::string& title) {
   return held;
 }
 
-TitleLock::~TitleLock() { ::close(fd_); }
+TitleLock::~TitleLock() {
+  ::close(fd_);
+}
 
 }  // namespace win32::detail

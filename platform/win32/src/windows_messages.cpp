@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -11,7 +13,6 @@
 #include <mutex>
 #include <thread>
 #include <utility>
-#include <algorithm>
 
 #include "win32/clock.h"
 #include "window_titles.h"
@@ -37,7 +38,8 @@ std::atomic<std::thread::id> guiThread{};
 void PostServeToEventLoop() {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr || wakePosted.exchange(true)) return;
-  QMetaObject::invokeMethod(app, [] { win32::ServeSentCalls(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      app, [] { win32::ServeSentCalls(); }, Qt::QueuedConnection);
 }
 
 // --- windows ---------------------------------------------------------------------------------
@@ -85,9 +87,13 @@ void RunOnGuiThreadLater(std::function<void()> work) {
 
 namespace win32 {
 
-void BindGuiThread() { guiThread = std::this_thread::get_id(); }
+void BindGuiThread() {
+  guiThread = std::this_thread::get_id();
+}
 
-bool IsGuiThread() { return guiThread.load() == std::this_thread::get_id(); }
+bool IsGuiThread() {
+  return guiThread.load() == std::this_thread::get_id();
+}
 
 void SendCall(const std::function<void()>& fn) {
   if (IsGuiThread() || guiThread.load() == std::thread::id()) {
@@ -143,8 +149,10 @@ void WaitServingSentCalls(const std::function<bool()>& done) {
       generation = wakeGeneration;
     }
     if (done()) return;
+    // The time-out covers conditions that change without a wake-up call.
     std::unique_lock lock(queueMutex);
-    queueChanged.wait(lock, [&] { return !queue.empty() || wakeGeneration != generation; });
+    queueChanged.wait_for(lock, std::chrono::milliseconds(10),
+                          [&] { return !queue.empty() || wakeGeneration != generation; });
   }
 }
 

@@ -9,8 +9,8 @@
 
 constexpr int SW_SHOWNORMAL = 1;
 
-HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
-                        LPCSTR directory, int showCommand);
+HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                        int showCommand);
 
 namespace win32 {
 using ShellHandler = std::function<void(const std::string& verb, const std::string& target)>;

@@ -56,5 +56,8 @@ constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_MORE_DATA = 234;
 constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
 
+// Closes file and thread handles alike.
+BOOL CloseHandle(HANDLE handle);
+
 DWORD GetLastError();
 void SetLastError(DWORD code);

@@ -1,0 +1,174 @@
+#include "win32/profile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TempFolder.h"
+
+namespace {
+
+const char* const kSample =
+    "; settings\r\n"
+    "[ section1 ]\r\n"
+    "key1 = value one  \r\n"
+    "Quoted=\"quoted text\"\r\n"
+    "single='x'\r\n"
+    "semi=a;b\r\n"
+    "empty=\r\n"
+    "noequals\r\n"
+    "dup=first\r\n"
+    "dup=second\r\n"
+    "[RUN]\r\n"
+    "Port=7\r\n"
+    "[section1]\r\n"
+    "late=never seen\r\n";
+
+struct ReadCase {
+  const char* section;
+  const char* key;
+  const char* fallback;
+  const char* expected;
+};
+
+class ProfileRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ProfileRead, FindsValuesAsWindowsDoes) {
+  TempFolder folder;
+  folder.Write("a.ini", kSample);
+  const ReadCase& c = GetParam();
+  char buffer[64];
+  const DWORD n = GetPrivateProfileStringA(c.section, c.key, c.fallback, buffer, sizeof buffer,
+                                           folder.File("a.ini").c_str());
+  EXPECT_STREQ(buffer, c.expected);
+  EXPECT_EQ(n, std::string(c.expected).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileRead,
+                         ::testing::Values(ReadCase{"section1", "key1", "d", "value one"},
+                                           ReadCase{"SECTION1", "KEY1", "d", "value one"},
+                                           ReadCase{"  section1 ", " key1 ", "d", "value one"},
+                                           ReadCase{"section1", "quoted", "d", "quoted text"},
+                                           ReadCase{"section1", "single", "d", "x"},
+                                           ReadCase{"section1", "semi", "d", "a;b"},
+                                           ReadCase{"section1", "empty", "d", ""},
+                                           ReadCase{"section1", "noequals", "d", "d"},
+                                           ReadCase{"section1", "dup", "d", "first"},
+                                           ReadCase{"section1", "late", "d", "d"},
+                                           ReadCase{"section1", "missing", "default  ", "default"},
+                                           ReadCase{"section1", "missing", nullptr, ""},
+                                           ReadCase{"nosection", "key1", "d", "d"},
+                                           ReadCase{"run", "port", "d", "7"}));
+
+TEST(ProfileRead, MissingFileGivesTheDefault) {
+  TempFolder folder;
+  char buffer[16];
+  EXPECT_EQ(GetPrivateProfileStringA("a", "b", "dflt", buffer, sizeof buffer,
+                                     folder.File("none.ini").c_str()),
+            4u);
+  EXPECT_STREQ(buffer, "dflt");
+  EXPECT_EQ(GetPrivateProfileIntA("a", "b", 42, folder.File("none.ini").c_str()), 42u);
+}
+
+TEST(ProfileRead, TruncatesToTheBufferKeepingTheTerminator) {
+  TempFolder folder;
+  folder.Write("a.ini", "[s]\r\nk=val1\r\n");
+  const std::string file = folder.File("a.ini");
+  char buffer[8] = "xxxxxxx";
+  EXPECT_EQ(GetPrivateProfileStringA("s", "k", "", buffer, 4, file.c_str()), 3u);
+  EXPECT_STREQ(buffer, "val");
+  char tiny[3] = "xx";
+  EXPECT_EQ(GetPrivateProfileStringA("s", "k", "", tiny, 1, file.c_str()), 0u);
+  EXPECT_STREQ(tiny, "");
+  EXPECT_EQ(tiny[1], 'x');  // nothing written past the given size
+}
+
+TEST(ProfileRead, ListsSectionsAndKeysAsDoubleTerminatedLists) {
+  TempFolder folder;
+  folder.Write("a.ini", "[one]\r\na=1\r\nb=2\r\n[two]\r\n");
+  char buffer[32];
+  const DWORD n = GetPrivateProfileStringA("one", nullptr, "", buffer, sizeof buffer,
+                                           folder.File("a.ini").c_str());
+  EXPECT_EQ(std::string(buffer, n + 1), std::string("a\0b\0\0", 5));
+  const DWORD m = GetPrivateProfileStringA(nullptr, nullptr, "", buffer, sizeof buffer,
+                                           folder.File("a.ini").c_str());
+  EXPECT_EQ(std::string(buffer, m + 1), std::string("one\0two\0\0", 9));
+}
+
+struct IntCase {
+  const char* value;
+  UINT expected;
+};
+
+class ProfileInt : public ::testing::TestWithParam<IntCase> {};
+
+TEST_P(ProfileInt, ParsesLikeWindows) {
+  TempFolder folder;
+  folder.Write("a.ini", std::string("[s]\r\nk=") + GetParam().value + "\r\n");
+  EXPECT_EQ(GetPrivateProfileIntA("s", "k", 77, folder.File("a.ini").c_str()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileInt,
+                         ::testing::Values(IntCase{"12", 12}, IntCase{"-1", 4294967295u},
+                                           IntCase{"+1", 1}, IntCase{"4294967296", 0},
+                                           IntCase{"42A94967297", 42}, IntCase{"B4294967297", 0},
+                                           IntCase{"", 77}, IntCase{"  9 ", 9}));
+
+TEST(ProfileWrite, NewFileHasTheWindowsLayout) {
+  TempFolder folder;
+  ASSERT_TRUE(WritePrivateProfileStringA("App1", "key1", "string1", folder.File("n.ini").c_str()));
+  EXPECT_EQ(folder.Read("n.ini"), "[App1]\r\nkey1=string1\r\n");
+}
+
+TEST(ProfileWrite, UpdatesInPlaceAndKeepsEverythingElse) {
+  TempFolder folder;
+  folder.Write("a.ini", "; head\r\n[s]\r\n; note\r\nA = 1\r\nb=2\r\n\r\n[t]\r\nc=3\r\n");
+  const std::string file = folder.File("a.ini");
+  ASSERT_TRUE(WritePrivateProfileStringA("S", "a", "10", file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("s", "new", "n", file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("u", "d", "4", file.c_str()));
+  EXPECT_EQ(folder.Read("a.ini"),
+            "; head\r\n[s]\r\n; note\r\na=10\r\nb=2\r\nnew=n\r\n\r\n[t]\r\nc=3\r\n[u]\r\nd=4\r\n");
+}
+
+TEST(ProfileWrite, NullValueDeletesKeyAndNullKeyDeletesSection) {
+  TempFolder folder;
+  folder.Write("a.ini", "[s]\r\na=1\r\nb=2\r\n[t]\r\nc=3\r\n");
+  const std::string file = folder.File("a.ini");
+  ASSERT_TRUE(WritePrivateProfileStringA("s", "a", nullptr, file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("t", nullptr, nullptr, file.c_str()));
+  EXPECT_EQ(folder.Read("a.ini"), "[s]\r\nb=2\r\n");
+}
+
+TEST(ProfileWrite, ReadOnlyFileIsLeftUntouched) {
+  TempFolder folder;
+  folder.Write("ro.ini", "[s]\r\na=1\r\n");
+  const std::string file = folder.File("ro.ini");
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  EXPECT_FALSE(WritePrivateProfileStringA("s", "a", "2", file.c_str()));
+  EXPECT_EQ(folder.Read("ro.ini"), "[s]\r\na=1\r\n");
+}
+
+TEST(ProfileWrite, ConcurrentWritersNeverLoseAKey) {
+  TempFolder folder;
+  const std::string file = folder.File("c.ini");
+  constexpr int kThreads = 16;
+  constexpr int kRounds = 20;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t)
+    writers.emplace_back([&, t] {
+      for (int r = 0; r < kRounds; ++r)
+        WritePrivateProfileStringA("RUN", ("Key" + std::to_string(t)).c_str(),
+                                   std::to_string(r).c_str(), file.c_str());
+    });
+  for (auto& writer : writers) writer.join();
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(GetPrivateProfileIntA("RUN", ("Key" + std::to_string(t)).c_str(), -1, file.c_str()),
+              static_cast<UINT>(kRounds - 1))
+        << "Key" << t;
+}
+
+}  // namespace
