@@ -1,0 +1,20 @@
+#include "Tornavel.h"
+
+#include "Main.h"
+#include "windows.h"
+
+int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  if (HWND running = FindWindowA(nullptr, kTornavelTitle)) {
+    MessageBoxA(running, "Программа уже запущена", kTornavelTitle, MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+  }
+  try {
+    Application->Initialize();
+    Application->SetTitle(kTornavelTitle);
+    Application->CreateForm(Form1);
+    Application->Run();
+  } catch (const Exception& error) {
+    Application->ShowException(error);
+  }
+  return 0;
+}

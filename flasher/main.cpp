@@ -1,0 +1,14 @@
+// tornavel: the Qt application and the GUI thread, then the program's own entry.
+#include <QApplication>
+
+#include "Tornavel.h"
+#include "vcl.h"
+#include "windows.h"
+
+int main(int argc, char** argv) {
+  QApplication qtApplication(argc, argv);
+  win32::BindGuiThread();
+  const int exitCode = WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+  Application->DestroyComponents();  // the windows go before the Qt application
+  return exitCode;
+}
