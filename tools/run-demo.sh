@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Starts the flasher against a simulated controller: zdu-sim on a pseudo-terminal mapped as
+# COM2, and tornavel in a fresh working folder that holds a sample image (sample.bin).
+# The programs are taken from build/bin, or from the folder named by TORNAVEL_BIN.
+set -euo pipefail
+
+bin="${TORNAVEL_BIN:-$(cd "$(dirname "$0")/.." && pwd)/build/bin}"
+
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
+  echo "run-demo: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); run it in a desktop session" >&2
+  exit 1
+fi
+for program in tornavel zdu-sim sample-image; do
+  if [[ ! -x "$bin/$program" ]]; then
+    echo "run-demo: $bin/$program is missing; build first (cmake --build build)" >&2
+    exit 1
+  fi
+done
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/tornavel-demo.XXXXXX")"
+"$bin/sample-image" "$work/sample.bin"
+
+"$bin/zdu-sim" --log "$work/zdu-sim.log" >"$work/zdu-sim.out" &
+simulator=$!
+trap 'kill "$simulator" 2>/dev/null || true; wait "$simulator" 2>/dev/null || true' EXIT
+
+device=""
+for _ in $(seq 50); do
+  device="$(head -n 1 "$work/zdu-sim.out" 2>/dev/null || true)"
+  [[ -n "$device" ]] && break
+  sleep 0.1
+done
+if [[ -z "$device" ]]; then
+  echo "run-demo: zdu-sim did not start" >&2
+  exit 1
+fi
+
+echo "run-demo: controller on $device as COM2; working folder $work (open sample.bin there)"
+cd "$work"
+SERIALCOMM="COM2=$device" "$bin/tornavel"
