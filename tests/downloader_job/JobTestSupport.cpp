@@ -3,9 +3,11 @@
 #include <unistd.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "VendorGlobals.h"
 
@@ -40,11 +42,6 @@ std::vector<int> StatusRecorder::Slots() const {
 
 namespace {
 
-DWORD RunWork(LPVOID work) {
-  (*static_cast<const std::function<void()>*>(work))();
-  return 0;
-}
-
 void WriteFile(const fs::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
@@ -52,14 +49,17 @@ void WriteFile(const fs::path& path, const std::string& content) {
 }  // namespace
 
 void RunOnWorkers(const std::vector<std::function<void()>>& work) {
-  std::vector<HANDLE> threads;
+  std::atomic<std::size_t> running{work.size()};
+  std::vector<std::thread> threads;
   for (const auto& piece : work)
-    threads.push_back(
-        CreateThread(nullptr, 0, RunWork, const_cast<std::function<void()>*>(&piece), 0, nullptr));
-  for (HANDLE thread : threads) {
-    win32::WaitForThreadServingSentCalls(thread);
-    CloseHandle(thread);
-  }
+    threads.emplace_back([&running, &piece] {
+      piece();
+      --running;
+      win32::WakeGuiWaiters();
+    });
+  win32::WaitServingSentCalls([&running] { return running == 0; });
+  // Joining orders everything the workers did before what the test reads next.
+  for (std::thread& thread : threads) thread.join();
 }
 
 void JobTest::SetUp() {
