@@ -78,6 +78,9 @@ struct CompatibilityCase {
   std::function<void(testsupport::ImageHeader&)> image;  // changes to header 2
   const char* message;                                   // nullptr: the image suits
 };
+void PrintTo(const CompatibilityCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const CompatibilityCase kCompatibilityCases[] = {
     {"OtherDevice",

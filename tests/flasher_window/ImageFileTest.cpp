@@ -58,6 +58,9 @@ struct LoadCase {
   std::function<testsupport::Bytes()> bytes;
   unsigned result;
 };
+void PrintTo(const LoadCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 testsupport::Bytes Cut(const FirmwareImage& file, std::size_t length) {
   testsupport::Bytes bytes = file.Encode();

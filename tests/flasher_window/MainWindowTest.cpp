@@ -103,6 +103,9 @@ struct FailedLoad {
   std::function<std::string(WindowFixture&, const std::filesystem::path&)> makeFile;
   const char* message;
 };
+void PrintTo(const FailedLoad& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const FailedLoad kFailedLoads[] = {
     {"CannotOpen", [](auto&, const auto& dir) { return (dir / "missing.bin").string(); },
