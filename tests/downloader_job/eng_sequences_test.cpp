@@ -244,6 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, ClearFlashFailureTest,
     ::testing::Values(ClearFailure{"EngFindName", "0,3", "EngErr2: %s(%d)", 3, false},
                       ClearFailure{"EngFindClose", "11", "EngErr3: %s(%d)", 11, false},
+                      ClearFailure{"EngFindClose", "77", "EngErr3: %s(%d)", 77, false},
                       ClearFailure{"EngDeleteFile", "0,11", "EngErr4: %s(%d)", 11, true}));
 
 TEST_F(ClearFlashTest, FailedConnectDisconnectsTwice) {
@@ -436,6 +437,14 @@ TEST_F(FactoryResetTest, AFailingStepEndsTheResetWithItsCode) {
     EXPECT_EQ(Texts(), Joined(c.textsBefore, {Err("EngErr: %s(%d)", 4)}));
     c.library ? SetLibraryResult(c.call, nullptr) : module->SetResult(c.call, "0");
   }
+}
+
+TEST_F(FactoryResetTest, RefusesAPartialConnect) {
+  module->SetResult("EngConnect", "77");
+  EXPECT_FALSE(Reset(kModuleChip));
+  EXPECT_EQ(Texts(), Joined(kStartTexts, {Err("EngErr: %s(%d)", 77)}));
+  EXPECT_FALSE(WasCalled("EngFactoryReset"));
+  EngDisconnect(job.m_hEng);  // the library kept the module connected; free it for later tests
 }
 
 TEST_F(FactoryResetTest, AFailedResetDisconnectsAndReportsTheResetCode) {
