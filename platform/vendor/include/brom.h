@@ -103,7 +103,7 @@ typedef struct BromBootRecord {
   uint8_t reserved16[8];             /* 16 */
   BromAfterBootHook onAfterBoot;     /* 24 */
   void* afterBootContext;            /* 28 */
-  uint32_t afterBootEnable;          /* 32 */
+  uint32_t afterBootEnable;          /* 32: non-zero calls the hook */
   uint8_t reserved36[48];            /* 36 */
   BromDaHandle daHandle;             /* 84 */
   BromStartCallback onDaStart;       /* 88 */

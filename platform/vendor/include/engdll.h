@@ -137,6 +137,7 @@ ENGDLL_API int32_t EngFindNext(EngFindHandle find);
 ENGDLL_API int32_t EngFindClose(EngFindHandle* find);
 ENGDLL_API int32_t EngDeleteFile(EngHandle handle, const char* name, uint16_t* status);
 
+/* Prepares the calibration folder: creates it when missing. */
 ENGDLL_API int32_t EngCalDataFolder(EngHandle handle, const char* folder);
 /* Copies every item that the item list names from the module into the folder, creating the
  * folder when needed. The two forms differ only in how they ask the module. */

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// The read-back calls live in the libraries, which export nothing else beyond their C calls.
+#define VENDOR_SIM_API __attribute__((visibility("default")))
+
 namespace vendor_sim {
 
 // ---- Simulated modules (vendor_testing) ----
@@ -71,14 +74,14 @@ struct DownloadCapture {
   std::int32_t result;           // what BromDownloadJob returned
 };
 // The last BromDownloadJob on the COM port; false when there was none since the last reset.
-bool BromLastDownload(int comNumber, DownloadCapture* capture);
+VENDOR_SIM_API bool BromLastDownload(int comNumber, DownloadCapture* capture);
 
 struct TargetWrite {
   std::uint32_t address;
   std::uint32_t value;
 };
 // BromWriteTargetWord calls into the module, in order.
-std::vector<TargetWrite> BromTargetWrites(int comNumber);
+VENDOR_SIM_API std::vector<TargetWrite> BromTargetWrites(int comNumber);
 
 struct CallRecord {
   std::string call;    // "BromLoadDa", "EngDeleteFile", ...
@@ -87,17 +90,17 @@ struct CallRecord {
   std::int32_t result;
 };
 // Every call into the library since the last reset, in order.
-std::vector<CallRecord> BromCalls();
+VENDOR_SIM_API std::vector<CallRecord> BromCalls();
 // Forgets read-back data and injected-result counters. Handles stay as they are.
-void BromResetSim();
+VENDOR_SIM_API void BromResetSim();
 
 // ---- Read-back from the engineering-mode library (libengdll) ----
 
 // Files that EngDeleteFile removed from the module, in order, as listed.
-std::vector<std::string> EngDeletedFiles(int comNumber);
+VENDOR_SIM_API std::vector<std::string> EngDeletedFiles(int comNumber);
 // The request of the last EngConnect to the COM port.
-bool EngLastConnectRequest(int comNumber, EngConnectRequest* request);
-std::vector<CallRecord> EngCalls();
-void EngResetSim();
+VENDOR_SIM_API bool EngLastConnectRequest(int comNumber, EngConnectRequest* request);
+VENDOR_SIM_API std::vector<CallRecord> EngCalls();
+VENDOR_SIM_API void EngResetSim();
 
 }  // namespace vendor_sim
