@@ -2,6 +2,7 @@
 // texts with the retry rule, and the operations.
 #include <QProgressBar>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,10 @@ struct FailureCase {
   int command;
   std::size_t requests;
 };
+
+void PrintTo(const FailureCase& failure, std::ostream* out) {
+  *out << failure.name;
+}
 
 class FailureTest : public LinkFixture, public ::testing::WithParamInterface<FailureCase> {};
 
