@@ -284,6 +284,34 @@ TEST_F(BromDownloadTest, SetUpIsBusyWhileAJobRunsAndTheJobKeepsItsHandles) {
   BromDestroyDaHandle(&newDa);
 }
 
+// The samples that the demo uses: download agent, scatter file, images and a module on COM3.
+TEST_F(BromDownloadTest, SamplesDownloadIntoTheSampleModule) {
+  const fs::path samples = VENDOR_SAMPLES_DIR;
+  fs::copy(samples / "sim-modules", root_ / "modules", fs::copy_options::recursive);
+  DownloadSetup setup(root_, 0);
+  const std::string scatter = (samples / "scatter.txt").string();
+  ASSERT_EQ(BromLoadDa(setup.da, (samples / "TK_Unified_DA.bin").c_str(), 1), BROM_OK);
+  ASSERT_EQ(BromLoadScatter(setup.dl, scatter.c_str()), BROM_OK);
+  ASSERT_EQ(BromCheckScatter(setup.dl, scatter.c_str(), 3, 1), BROM_OK);
+  std::vector<BromRomInfo> table(20);
+  ASSERT_EQ(BromGetRomInfo(setup.dl, table.data(), 20), BROM_OK);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(BromSetRomFile(setup.dl, i, table[static_cast<std::size_t>(i)].filePath), BROM_OK);
+    ASSERT_EQ(BromEnableRom(setup.dl, i, 1), BROM_OK);
+  }
+  ASSERT_EQ(BromLoadBootLoader(setup.dl, (samples / "BootLoader.bin").c_str()), BROM_OK);
+  ASSERT_EQ(BromEnableBootLoader(setup.dl, 1), BROM_OK);
+  Progress progress;
+  DownloadRecords records(3, setup, &progress);
+
+  EXPECT_EQ(records.Run(), BROM_OK);
+  EXPECT_EQ(records.boot.chipCode, 7);
+  EXPECT_EQ(records.bootResult.hwVersion, 4u);
+  const vendor_sim::SimModule module = Module(3);
+  EXPECT_EQ(ReadText(module.FirmwarePath("PRIMARY_MAUI.bin")), ReadText(samples / "MAUI.bin"));
+  EXPECT_EQ(ReadText(module.FirmwarePath("BootLoader.bin")), ReadText(samples / "BootLoader.bin"));
+}
+
 TEST_F(BromDownloadTest, DebugLogWritesCallsWhileOn) {
   const fs::path previous = fs::current_path();
   fs::current_path(root_);

@@ -106,6 +106,7 @@ ENGDLL_API int32_t EngDebugLogOff(void);
 
 /* Every call hands out a new handle. */
 ENGDLL_API int32_t EngGetHandle(EngHandle* handle);
+/* The callback hears 1 when the handle has connected and 0 when it has disconnected. */
 ENGDLL_API int32_t EngRegisterCallback(EngHandle handle, EngNotifyCallback callback);
 
 /* Waits until the module on request->comNumber answers, at most request->timeoutMs; ends

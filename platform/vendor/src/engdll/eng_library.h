@@ -21,7 +21,8 @@ namespace vendor_sim::detail {
 
 struct EngSession {
   EngNotifyCallback callback = nullptr;
-  int comNumber = 0;  // 0 while not connected
+  int comNumber = 0;      // 0 while not connected
+  int lastComNumber = 0;  // of the last connect attempt, whose module answers a disconnect
   bool connecting = false;
 };
 
@@ -53,7 +54,6 @@ class EngLibrary {
   std::map<EngHandle, EngSession> sessions;
   std::map<EngFindHandle, FindState> finds;
   std::uint32_t lastHandle = 0;
-  EngNotifyCallback libraryCallback = nullptr;
   std::map<int, std::vector<std::string>> deletedFiles;
   std::map<int, EngConnectRequest> connectRequests;
 
