@@ -150,7 +150,9 @@ TEST_P(FailureTest, ShowsItsTextInRedAfterItsAttempts) {
   EXPECT_EQ(Status(), c.text);
   EXPECT_EQ(StatusColour(), kRed);
   EXPECT_EQ(Frames(c.command).size(), c.requests);
-  if (c.command == 3) EXPECT_TRUE(Frames(4).empty()) << "read back after a failed write";
+  if (c.command == 3) {
+    EXPECT_TRUE(Frames(4).empty()) << "read back after a failed write";
+  }
 }
 
 const char kNoAnswer[] = "Нет ответа от устройства";
