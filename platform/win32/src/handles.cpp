@@ -31,7 +31,9 @@ std::optional<HandleObject> RemoveHandle(HANDLE handle) {
   std::lock_guard lock(tableMutex);
   const auto it = table.find(reinterpret_cast<std::uintptr_t>(handle));
   if (it == table.end()) return std::nullopt;
-  return std::move(table.extract(it).mapped());
+  HandleObject object = std::move(it->second);
+  table.erase(it);
+  return object;
 }
 
 }  // namespace win32::detail
