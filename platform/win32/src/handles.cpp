@@ -31,9 +31,7 @@ std::optional<HandleObject> RemoveHandle(HANDLE handle) {
   std::lock_guard lock(tableMutex);
   const auto it = table.find(reinterpret_cast<std::uintptr_t>(handle));
   if (it == table.end()) return std::nullopt;
-  HandleObject object = std::move(it->second);
-  table.erase(it);
-  return object;
+  return std::move(table.extract(it).mapped());
 }
 
 }  // namespace win32::detail

@@ -87,13 +87,14 @@ std::optional<SectionRange> FindSection(const std::vector<std::string>& lines,
   return std::nullopt;
 }
 
-std::optional<std::size_t> FindKey(const std::vector<std::string>& lines, SectionRange range,
-                                   const std::string& key) {
+// The index of the key's line, or npos.
+std::size_t FindKey(const std::vector<std::string>& lines, SectionRange range,
+                    const std::string& key) {
   for (std::size_t i = range.header + 1; i < range.end; ++i) {
     const auto parsed = ParseKeyLine(lines[i]);
     if (parsed && SameName(parsed->key, key)) return i;
   }
-  return std::nullopt;
+  return std::string::npos;
 }
 
 std::string Unquote(const std::string& value) {
@@ -208,9 +209,9 @@ DWORD GetPrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR defaultVal
     return CopyList(keys, returnedString, size);
   }
   if (!range) return CopyValue(fallback, returnedString, size);
-  const auto keyLine = FindKey(lines, *range, Trim(keyName));
-  if (!keyLine) return CopyValue(fallback, returnedString, size);
-  return CopyValue(Unquote(ParseKeyLine(lines[*keyLine])->value), returnedString, size);
+  const std::size_t keyLine = FindKey(lines, *range, Trim(keyName));
+  if (keyLine == std::string::npos) return CopyValue(fallback, returnedString, size);
+  return CopyValue(Unquote(ParseKeyLine(lines[keyLine])->value), returnedString, size);
 }
 
 UINT GetPrivateProfileIntA(LPCSTR appName, LPCSTR keyName, INT defaultValue, LPCSTR fileName) {
@@ -245,15 +246,15 @@ BOOL WritePrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR value, LP
     return ReplaceFile(path, lines) ? TRUE : FALSE;
   }
   const std::string key = Trim(keyName);
-  const auto keyLine = range ? FindKey(lines, *range, key) : std::nullopt;
+  const std::size_t keyLine = range ? FindKey(lines, *range, key) : std::string::npos;
   if (value == nullptr) {  // delete the key
-    if (!keyLine) return TRUE;
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*keyLine));
+    if (keyLine == std::string::npos) return TRUE;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(keyLine));
     return ReplaceFile(path, lines) ? TRUE : FALSE;
   }
   const std::string entry = key + "=" + value;
-  if (keyLine) {
-    lines[*keyLine] = entry;
+  if (keyLine != std::string::npos) {
+    lines[keyLine] = entry;
   } else if (range) {
     // After the section's last non-blank line, so blank separators stay where they are.
     std::size_t at = range->end;

@@ -27,11 +27,19 @@ struct SentCall {
   std::exception_ptr error;
 };
 
-std::mutex queueMutex;
-std::condition_variable queueChanged;  // GUI waiters: a call arrived or a wake-up
-std::condition_variable callDone;      // senders: their call has run
-std::deque<SentCall*> queue;
-unsigned wakeGeneration = 0;
+struct SentCallQueue {
+  std::mutex mutex;
+  std::condition_variable changed;   // GUI waiters: a call arrived or a wake-up
+  std::condition_variable callDone;  // senders: their call has run
+  std::deque<SentCall*> calls;
+  unsigned wakeGeneration = 0;
+};
+
+// Never destroyed: a detached worker may still wake the GUI thread while the process exits.
+SentCallQueue& Queue() {
+  static SentCallQueue* const queue = new SentCallQueue;
+  return *queue;
+}
 std::atomic<bool> wakePosted{false};
 std::atomic<std::thread::id> guiThread{};
 
@@ -96,32 +104,34 @@ bool IsGuiThread() {
 }
 
 void SendCall(const std::function<void()>& fn) {
+  SentCallQueue& queue = Queue();
   if (IsGuiThread() || guiThread.load() == std::thread::id()) {
     fn();
     return;
   }
   SentCall call{&fn, false, nullptr};
   {
-    std::lock_guard lock(queueMutex);
-    queue.push_back(&call);
+    std::lock_guard lock(queue.mutex);
+    queue.calls.push_back(&call);
   }
-  queueChanged.notify_all();
+  queue.changed.notify_all();
   PostServeToEventLoop();
-  std::unique_lock lock(queueMutex);
-  callDone.wait(lock, [&] { return call.done; });
+  std::unique_lock lock(queue.mutex);
+  queue.callDone.wait(lock, [&] { return call.done; });
   if (call.error) std::rethrow_exception(call.error);
 }
 
 int ServeSentCalls() {
+  SentCallQueue& queue = Queue();
   wakePosted = false;
   int served = 0;
   for (;;) {
     SentCall* call;
     {
-      std::lock_guard lock(queueMutex);
-      if (queue.empty()) break;
-      call = queue.front();
-      queue.pop_front();
+      std::lock_guard lock(queue.mutex);
+      if (queue.calls.empty()) break;
+      call = queue.calls.front();
+      queue.calls.pop_front();
     }
     std::exception_ptr error;
     try {
@@ -130,38 +140,41 @@ int ServeSentCalls() {
       error = std::current_exception();
     }
     {
-      std::lock_guard lock(queueMutex);
+      std::lock_guard lock(queue.mutex);
       call->error = error;
       call->done = true;
     }
-    callDone.notify_all();
+    queue.callDone.notify_all();
     ++served;
   }
   return served;
 }
 
 void WaitServingSentCalls(const std::function<bool()>& done) {
+  SentCallQueue& queue = Queue();
   for (;;) {
     ServeSentCalls();
     unsigned generation;
     {
-      std::lock_guard lock(queueMutex);
-      generation = wakeGeneration;
+      std::lock_guard lock(queue.mutex);
+      generation = queue.wakeGeneration;
     }
     if (done()) return;
     // The time-out covers conditions that change without a wake-up call.
-    std::unique_lock lock(queueMutex);
-    queueChanged.wait_for(lock, std::chrono::milliseconds(10),
-                          [&] { return !queue.empty() || wakeGeneration != generation; });
+    std::unique_lock lock(queue.mutex);
+    queue.changed.wait_for(lock, std::chrono::milliseconds(10), [&] {
+      return !queue.calls.empty() || queue.wakeGeneration != generation;
+    });
   }
 }
 
 void WakeGuiWaiters() {
+  SentCallQueue& queue = Queue();
   {
-    std::lock_guard lock(queueMutex);
-    ++wakeGeneration;
+    std::lock_guard lock(queue.mutex);
+    ++queue.wakeGeneration;
   }
-  queueChanged.notify_all();
+  queue.changed.notify_all();
 }
 
 HWND CreateWindowHandle(const std::string& title, WindowProcedure procedure) {
