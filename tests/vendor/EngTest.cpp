@@ -136,8 +136,6 @@ TEST_F(EngTest, InjectedConnectFailureLeavesTheHandleUnconnected) {
   std::uint16_t status = 0;
   EXPECT_EQ(EngDeleteFile(handle_, "Z:\\a", &status), ENG_ERROR_NOT_CONNECTED);
   EXPECT_EQ(EngDisconnect(handle_), ENG_OK) << "leaving an unconnected handle is no error";
-  module.SetResult("EngDisconnect", "11,0");
-  EXPECT_EQ(EngDisconnect(handle_), 11) << "unless the module of the failed connect says otherwise";
   EXPECT_EQ(Connect(5), ENG_OK);
   EngConnectRequest seen{};
   ASSERT_TRUE(vendor_sim::EngLastConnectRequest(5, &seen));

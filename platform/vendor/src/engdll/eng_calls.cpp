@@ -234,12 +234,6 @@ int32_t EngConnect(EngHandle handle, const EngConnectRequest* request, const int
     return Record("EngConnect", 0, Number(handle), ENG_ERROR_INVALID_ARGUMENT);
   }
   const int comNumber = static_cast<int>(request->comNumber);
-  {
-    EngLibrary& library = EngLibrary::Instance();
-    std::lock_guard lock(library.mutex);
-    const auto session = library.sessions.find(handle);
-    if (session != library.sessions.end()) session->second.lastComNumber = comNumber;
-  }
   const std::string detail =
       Arguments(Number(handle), "COM" + Number(comNumber), "chip " + Number(request->chipCode),
                 "clock " + Number(request->clockCode), "table[0] " + Number(request->table[0]),
@@ -249,12 +243,10 @@ int32_t EngConnect(EngHandle handle, const EngConnectRequest* request, const int
                 }));
 }
 
-// Leaves the module whatever the answer: an injected code changes only the answer. A handle
-// that is not connected answers with the injected codes of its last connect's module.
+// Leaves the module whatever the answer: an injected code changes only the answer.
 int32_t EngDisconnect(EngHandle handle) {
   EngLibrary& library = EngLibrary::Instance();
   int comNumber = 0;
-  int answeringModule = 0;
   EngNotifyCallback notify = nullptr;
   {
     std::lock_guard lock(library.mutex);
@@ -263,17 +255,14 @@ int32_t EngDisconnect(EngHandle handle) {
       return Record("EngDisconnect", 0, Number(handle), ENG_ERROR_INVALID_HANDLE);
     }
     comNumber = session->second.comNumber;
-    answeringModule = comNumber != 0 ? comNumber : session->second.lastComNumber;
     session->second.comNumber = 0;
     notify = session->second.callback;
   }
-  if (comNumber != 0) {
-    library.modules.Release(comNumber);
-    if (notify != nullptr) notify(0);
-  }
-  const auto injected =
-      answeringModule != 0 ? library.injected.Next(answeringModule, "EngDisconnect") : std::nullopt;
-  return Record("EngDisconnect", answeringModule, Number(handle), injected.value_or(ENG_OK));
+  if (comNumber == 0) return Record("EngDisconnect", 0, Number(handle), ENG_OK);
+  library.modules.Release(comNumber);
+  if (notify != nullptr) notify(0);
+  const auto injected = library.injected.Next(comNumber, "EngDisconnect");
+  return Record("EngDisconnect", comNumber, Number(handle), injected.value_or(ENG_OK));
 }
 
 int32_t EngCancel(void) {

@@ -21,8 +21,7 @@ namespace vendor_sim::detail {
 
 struct EngSession {
   EngNotifyCallback callback = nullptr;
-  int comNumber = 0;      // 0 while not connected
-  int lastComNumber = 0;  // of the last connect attempt, whose module answers a disconnect
+  int comNumber = 0;  // 0 while not connected
   bool connecting = false;
 };
 
