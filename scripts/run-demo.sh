@@ -3,4 +3,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
-exec tools/run-demo.sh build
+exec tools/run-demo.sh
