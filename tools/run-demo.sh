@@ -17,6 +17,7 @@ for program in tornavel zdu-sim sample-image; do
   fi
 done
 
+bin="$(cd "$bin" && pwd)"  # the programs start in the working folder
 work="$(mktemp -d "${TMPDIR:-/tmp}/tornavel-demo.XXXXXX")"
 "$bin/sample-image" "$work/sample.bin"
 
