@@ -39,11 +39,11 @@ std::string ModuleRoot() {
 SimModule::SimModule(int comNumber, const std::string& root)
     : comNumber_(comNumber),
       dir_((std::filesystem::path(root) / ("COM" + std::to_string(comNumber))).string()) {
-  std::filesystem::create_directories(std::filesystem::path(dir_) / "Z");
-  std::filesystem::create_directories(std::filesystem::path(dir_) / "C");
-  std::filesystem::create_directories(std::filesystem::path(dir_) / "CalData");
-  const auto settings = std::filesystem::path(dir_) / "Module.ini";
-  if (!std::filesystem::exists(settings)) WriteFile(settings, "");
+  const std::filesystem::path dir(dir_);
+  if (std::filesystem::exists(dir)) return;
+  for (const char* folder : {"Z", "C", "CalData"})
+    std::filesystem::create_directories(dir / folder);
+  WriteFile(dir / "Module.ini", "");
 }
 
 void SimModule::Set(const std::string& section, const std::string& key,

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-// The read-back calls live in the libraries, which export nothing else beyond their C calls.
+// The read-back calls live in the libraries, which otherwise export only their C calls.
 #define VENDOR_SIM_API __attribute__((visibility("default")))
 
 namespace vendor_sim {
@@ -27,8 +27,8 @@ namespace vendor_sim {
 // The folder that holds the simulated modules.
 std::string ModuleRoot();
 
-// One simulated module. The constructor makes its folder (with empty "Z:\" and "C:\" roots
-// and an empty settings file) unless it exists; nothing is removed when the object ends.
+// One simulated module. A module that does not exist yet is made with empty "Z:\" and "C:\"
+// roots, an empty CalData/ and an empty settings file; nothing is removed when the object ends.
 class SimModule {
  public:
   explicit SimModule(int comNumber, const std::string& root = ModuleRoot());
