@@ -309,11 +309,9 @@ int TReadData::WriteCommand(const std::uint8_t* Source, std::uint8_t Command) {
   return 1;
 }
 
-int TReadData::WriteImage(const std::uint8_t* Image) {
+int TReadData::ForEachChunk(bool writing, const ChunkExchange& exchange) {
   ResetProgress();
   if (!PreRead()) return 1;
-  std::uint8_t request[kFrameBufferSize];
-  std::uint8_t reply[kFrameBufferSize];
   std::uint32_t offset = 0;
   do {
     const AreaCommands* commands = CommandsOfArea(FArea);
@@ -321,68 +319,66 @@ int TReadData::WriteImage(const std::uint8_t* Image) {
       ReportStatus(kBadFlashArea, clRed);
       return 1;
     }
-    std::uint32_t count = std::min(kChunkSize, FDataSize - offset);
-    std::uint32_t address = FBaseAddress + offset;
-    PutU32(request + 4, address);
-    PutU16(request + 8, count);
-    std::copy_n(Image + offset, count, request + 10);
-    int requestLength =
-        FinishFrame(request, commands->write, static_cast<std::uint16_t>(count + 6));
-    int received = Transact(request, requestLength, reply, kImageWriteReplyLength);
-    if (received < 0) return 1;
-    if (received != kImageWriteReplyLength) {
-      ReportMissingReply(received);
-      return 1;
-    }
-    if (!ReplyCheckByteFits(reply, kImageWriteReplyLength)) return 1;
-    std::uint8_t status = reply[10];
-    bool acknowledged = reply[0] == kStartByte && reply[1] == commands->write &&
-                        GetU32(reply + 4) == address && GetU16(reply + 8) == count && status == 0;
-    if (!acknowledged) {
-      ReportStatus(status == 1 ? kFlashFailure : kTransferCode3, clRed);
-      return 1;
-    }
+    const std::uint32_t count = std::min(kChunkSize, FDataSize - offset);
+    if (exchange(writing ? commands->write : commands->read, offset, count) != 0) return 1;
     offset += count;
     ShowProgress(offset);
   } while (offset < FDataSize);
   return 0;
 }
 
-int TReadData::ReadImage(std::uint8_t* Destination) {
-  ResetProgress();
-  if (!PreRead()) return 1;
+int TReadData::WriteImage(const std::uint8_t* Image) {
   std::uint8_t request[kFrameBufferSize];
   std::uint8_t reply[kFrameBufferSize];
-  std::uint32_t offset = 0;
-  do {
-    const AreaCommands* commands = CommandsOfArea(FArea);
-    if (!commands) {
-      ReportStatus(kBadFlashArea, clRed);
+  return ForEachChunk(true, [&](std::uint8_t command, std::uint32_t offset, std::uint32_t count) {
+    const std::uint32_t address = FBaseAddress + offset;
+    PutU32(request + 4, address);
+    PutU16(request + 8, count);
+    std::copy_n(Image + offset, count, request + 10);
+    const int requestLength = FinishFrame(request, command, static_cast<std::uint16_t>(count + 6));
+    const int received = Transact(request, requestLength, reply, kImageWriteReplyLength);
+    if (received < 0) return 1;
+    if (received != kImageWriteReplyLength) {
+      ReportMissingReply(received);
       return 1;
     }
-    std::uint32_t count = std::min(kChunkSize, FDataSize - offset);
-    std::uint32_t address = FBaseAddress + offset;
+    if (!ReplyCheckByteFits(reply, kImageWriteReplyLength)) return 1;
+    const std::uint8_t status = reply[10];
+    const bool acknowledged = reply[0] == kStartByte && reply[1] == command &&
+                              GetU32(reply + 4) == address && GetU16(reply + 8) == count &&
+                              status == 0;
+    if (!acknowledged) {
+      ReportStatus(status == 1 ? kFlashFailure : kTransferCode3, clRed);
+      return 1;
+    }
+    return 0;
+  });
+}
+
+int TReadData::ReadImage(std::uint8_t* Destination) {
+  std::uint8_t request[kFrameBufferSize];
+  std::uint8_t reply[kFrameBufferSize];
+  return ForEachChunk(false, [&](std::uint8_t command, std::uint32_t offset, std::uint32_t count) {
+    const std::uint32_t address = FBaseAddress + offset;
     PutU32(request + 4, address);
     PutU16(request + 8, count);
     request[10] = 0;
     request[11] = 0;
-    int requestLength = FinishFrame(request, commands->read, 8);
-    int replyLength = static_cast<int>(count) + kImageReadOverhead;
-    int received = Transact(request, requestLength, reply, replyLength);
+    const int requestLength = FinishFrame(request, command, 8);
+    const int replyLength = static_cast<int>(count) + kImageReadOverhead;
+    const int received = Transact(request, requestLength, reply, replyLength);
     if (received < 0) return 1;
     if (received != replyLength) {
       ReportStatus(kTransferCode1, clRed);
       return 1;
     }
     if (!ReplyCheckByteFits(reply, replyLength)) return 1;
-    if (reply[0] != kStartByte || reply[1] != commands->read || GetU32(reply + 4) != address ||
+    if (reply[0] != kStartByte || reply[1] != command || GetU32(reply + 4) != address ||
         GetU16(reply + 8) != count) {
       ReportStatus(kTransferCode3, clRed);
       return 1;
     }
     std::copy_n(reply + 10, count, Destination + offset);
-    offset += count;
-    ShowProgress(offset);
-  } while (offset < FDataSize);
-  return 0;
+    return 0;
+  });
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "ComCtrls.h"
 #include "ComPort.h"
@@ -49,6 +50,11 @@ class TReadData : public TThread {
   void ReportPortError();
   void ResetProgress();
   void ShowProgress(std::uint32_t position);
+  // One exchange per chunk of the image, with the area's write or read command; the exchange
+  // returns 0 to go on. Progress follows the chunks done.
+  using ChunkExchange =
+      std::function<int(std::uint8_t command, std::uint32_t offset, std::uint32_t count)>;
+  int ForEachChunk(bool writing, const ChunkExchange& exchange);
 
   TComPort* FSerialPort;
   std::int8_t FOperation;
