@@ -16,6 +16,7 @@
 
 #include "ComPort.h"
 #include "Forms.h"
+#include "Main.h"
 #include "Readdata.h"
 #include "SimProcess.h"
 #include "win32/windows_messages.h"
@@ -34,14 +35,7 @@ struct Bench {
     progress->SetParent(&form);
     port = new TComPort(&form);
     port->SetPort("COM7");
-    port->SetBaudRate(115200);
-    TComTimeouts timeouts;
-    timeouts.ReadInterval = 200;
-    timeouts.ReadTotalMultiplier = 1;
-    timeouts.ReadTotalConstant = 400;
-    timeouts.WriteTotalMultiplier = 1;
-    timeouts.WriteTotalConstant = 400;
-    port->SetTimeouts(timeouts);
+    SetControllerLinkSettings(port);
     form.Show();
     QCoreApplication::processEvents();
     for (std::uint32_t i = 0; i < kImageSize; ++i) image[i] = static_cast<std::uint8_t>(i ^ i >> 9);

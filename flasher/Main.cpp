@@ -244,27 +244,31 @@ void TForm1::CreateStatusArea() {
   SetPortPanel(kNoPort);
 }
 
-void TForm1::CreateComPort() {
-  ComPort1 = new TComPort(this);
-  ComPort1->SetPort("COM1");
-  ComPort1->SetBaudRate(115200);
-  ComPort1->SetDataBits(dbEight);
-  ComPort1->SetParity(prNone);
-  ComPort1->SetStopBits(sbOneStopBit);
+void SetControllerLinkSettings(TComPort* port) {
+  port->SetBaudRate(115200);
+  port->SetDataBits(dbEight);
+  port->SetParity(prNone);
+  port->SetStopBits(sbOneStopBit);
   TComFlowControl flow;
   flow.OutCTSFlow = false;
   flow.XonXoffOut = false;
   flow.XonXoffIn = false;
   flow.ControlDTR = dtrDisable;  // ComPort1AfterOpen raises the lines
   flow.ControlRTS = rtsDisable;
-  ComPort1->SetFlowControl(flow);
+  port->SetFlowControl(flow);
   TComTimeouts timeouts;
   timeouts.ReadInterval = 200;
   timeouts.ReadTotalMultiplier = 1;
   timeouts.ReadTotalConstant = 400;
   timeouts.WriteTotalMultiplier = 1;
   timeouts.WriteTotalConstant = 400;
-  ComPort1->SetTimeouts(timeouts);
+  port->SetTimeouts(timeouts);
+}
+
+void TForm1::CreateComPort() {
+  ComPort1 = new TComPort(this);
+  ComPort1->SetPort("COM1");
+  SetControllerLinkSettings(ComPort1);
   ComPort1->OnAfterOpen = Handler(this, &TForm1::ComPort1AfterOpen);
   ComPort1->OnAfterClose = Handler(this, &TForm1::ComPort1AfterClose);
 }

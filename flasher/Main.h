@@ -148,5 +148,8 @@ class TForm1 : public TForm {
 
 extern TForm1* Form1;
 
+// The line settings and time-outs of the controller link (115200 8N1, no flow control).
+void SetControllerLinkSettings(TComPort* port);
+
 // The window title and the single-instance mark.
 constexpr char kTornavelTitle[] = " ZDUxxx Tornavel";

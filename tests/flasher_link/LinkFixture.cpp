@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Main.h"
+
 bool StatusRecorder::eventFilter(QObject*, QEvent* event) {
   if (event->type() == QEvent::Paint) {
     std::pair<std::string, TColor> state{label_->Caption().str(), label_->Font->Color()};
@@ -28,14 +30,7 @@ void LinkFixture::SetUp() {
   progress->SetBounds(8, 384, 457, 16);
   port = new TComPort(form.get());
   port->SetPort("COM7");
-  port->SetBaudRate(115200);
-  TComTimeouts timeouts;
-  timeouts.ReadInterval = 200;
-  timeouts.ReadTotalMultiplier = 1;
-  timeouts.ReadTotalConstant = 400;
-  timeouts.WriteTotalMultiplier = 1;
-  timeouts.WriteTotalConstant = 400;
-  port->SetTimeouts(timeouts);
+  SetControllerLinkSettings(port);
   port->OnAfterOpen = [this](TObject*) {
     port->SetDTR(true);
     port->SetRTS(true);
