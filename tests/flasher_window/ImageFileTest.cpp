@@ -172,7 +172,7 @@ TEST_P(LoadFirmwareFileTest, GivesItsResult) {
   const std::string path = (workDir / "image.bin").string();
   FILE* out = std::fopen(path.c_str(), "wb");
   ASSERT_NE(out, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), out);
   std::fclose(out);
   EXPECT_EQ(Form1->LoadFirmwareFile(path.c_str()), GetParam().result);
 }
