@@ -141,25 +141,27 @@ void TReadData::RunOperation(std::uint8_t* scratch) {
       if (WriteImage(FDataBuffer) != 0) return;
       ReportStatus(kReading, clBlack);
       if (ReadImage(scratch) != 0) return;
-      if (std::equal(scratch, scratch + FDataSize, FDataBuffer)) {
-        Succeed("Программирование завершено успешно");
-      } else {
-        ReportStatus("Ошибка, найдены несоответствия в данных", clRed);
-      }
+      ReportComparison(scratch, "Программирование завершено успешно",
+                       "Ошибка, найдены несоответствия в данных");
       return;
     case 2:
       if (ReadImage(scratch) != 0) return;
-      if (std::equal(scratch, scratch + FDataSize, FDataBuffer)) {
-        Succeed("Данные в памяти контроллера аналогичны текущим");
-      } else {
-        ReportStatus("Данные в памяти контроллера отличаются от текущих", clRed);
-      }
+      ReportComparison(scratch, "Данные в памяти контроллера аналогичны текущим",
+                       "Данные в памяти контроллера отличаются от текущих");
       return;
   }
   const CommandOperation& operation = kCommandOperations[FOperation - 3];
   int result = operation.write ? WriteCommand(FDataBuffer, operation.command)
                                : ReadCommand(FDataBuffer, operation.command);
   if (result == 0) Succeed(operation.success);
+}
+
+void TReadData::ReportComparison(const std::uint8_t* readBack, const char* same,
+                                 const char* different) {
+  if (std::equal(readBack, readBack + FDataSize, FDataBuffer))
+    Succeed(same);
+  else
+    ReportStatus(different, clRed);
 }
 
 void TReadData::Succeed(const char* text) {

@@ -39,6 +39,8 @@ class TReadData : public TThread {
 
   // Steps of Execute and of the exchanges.
   void RunOperation(std::uint8_t* scratch);
+  // The read-back against the image: success text when they agree, else the red text.
+  void ReportComparison(const std::uint8_t* readBack, const char* same, const char* different);
   void Succeed(const char* text);
   bool SendBinaryMode();
   bool PreRead();
