@@ -238,6 +238,17 @@ bool TReadData::ReplyCheckByteFits(const std::uint8_t* reply, int length) {
   return false;
 }
 
+bool TReadData::ExchangeWholeFrame(const std::uint8_t* request, int requestLength,
+                                   std::uint8_t* reply, int replyLength) {
+  const int count = Transact(request, requestLength, reply, replyLength);
+  if (count < 0) return false;
+  if (count != replyLength) {
+    ReportMissingReply(count);
+    return false;
+  }
+  return ReplyCheckByteFits(reply, replyLength);
+}
+
 void TReadData::ReportMissingReply(int count) {
   ReportStatus(count == 0 ? kNoAnswer : kNoCorrectAnswer, clRed);
 }
@@ -269,13 +280,7 @@ int TReadData::ReadCommand(std::uint8_t* Destination, std::uint8_t Command) {
   std::uint8_t reply[kFrameBufferSize];
   int requestLength = FinishFrame(request, Command, 0);
   int replyLength = static_cast<int>(FDataSize) + 5;
-  int count = Transact(request, requestLength, reply, replyLength);
-  if (count < 0) return 1;
-  if (count != replyLength) {
-    ReportMissingReply(count);
-    return 1;
-  }
-  if (!ReplyCheckByteFits(reply, replyLength)) return 1;
+  if (!ExchangeWholeFrame(request, requestLength, reply, replyLength)) return 1;
   if (reply[0] != kStartByte || reply[1] != Command) {
     ReportStatus(kTransferCode3, clRed);
     return 1;
@@ -295,13 +300,7 @@ int TReadData::WriteCommand(const std::uint8_t* Source, std::uint8_t Command) {
   std::copy_n(Source, FDataSize, request + 4);
   int requestLength = FinishFrame(request, Command, static_cast<std::uint16_t>(FDataSize));
   constexpr int kReplyLength = 6;
-  int count = Transact(request, requestLength, reply, kReplyLength);
-  if (count < 0) return 1;
-  if (count != kReplyLength) {
-    ReportMissingReply(count);
-    return 1;
-  }
-  if (!ReplyCheckByteFits(reply, kReplyLength)) return 1;
+  if (!ExchangeWholeFrame(request, requestLength, reply, kReplyLength)) return 1;
   std::uint8_t status = reply[4];
   if (reply[0] == kStartByte && reply[1] == Command && status == 0) return 0;
   ReportStatus(status == 1   ? kFlashFailure
@@ -338,13 +337,7 @@ int TReadData::WriteImage(const std::uint8_t* Image) {
     PutU16(request + 8, count);
     std::copy_n(Image + offset, count, request + 10);
     const int requestLength = FinishFrame(request, command, static_cast<std::uint16_t>(count + 6));
-    const int received = Transact(request, requestLength, reply, kImageWriteReplyLength);
-    if (received < 0) return 1;
-    if (received != kImageWriteReplyLength) {
-      ReportMissingReply(received);
-      return 1;
-    }
-    if (!ReplyCheckByteFits(reply, kImageWriteReplyLength)) return 1;
+    if (!ExchangeWholeFrame(request, requestLength, reply, kImageWriteReplyLength)) return 1;
     const std::uint8_t status = reply[10];
     const bool acknowledged = reply[0] == kStartByte && reply[1] == command &&
                               GetU32(reply + 4) == address && GetU16(reply + 8) == count &&

@@ -49,6 +49,9 @@ class TReadData : public TThread {
   int FinishFrame(std::uint8_t* frame, std::uint8_t command, std::uint16_t payloadLength);
   bool ReplyCheckByteFits(const std::uint8_t* reply, int length);
   void ReportMissingReply(int count);
+  // A transaction whose reply must arrive whole with a good check byte; reports the failure.
+  bool ExchangeWholeFrame(const std::uint8_t* request, int requestLength, std::uint8_t* reply,
+                          int replyLength);
   void ReportPortError();
   void ResetProgress();
   void ShowProgress(std::uint32_t position);
