@@ -1,4 +1,5 @@
 // Identifying a controller and downloading the loaded image into it.
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -29,11 +30,10 @@ bool Differ(const char (&file)[N], const char (&device)[N]) {
 }  // namespace
 
 DeviceIdentity EmptyDeviceIdentity() {
+  static_assert(offsetof(DeviceIdentity, GSMIMEI) == sizeof(FirmwareHeader));
   DeviceIdentity identity{};
-  std::memcpy(identity.DeviceName, "--------", 8);
-  std::memcpy(identity.Modification, "--------", 8);
-  std::memcpy(identity.Date, "-----------", 11);
-  std::memcpy(identity.CountryCode, "---", 3);
+  const FirmwareHeader header = EmptyFirmwareHeader();
+  std::memcpy(&identity, &header, sizeof header);
   std::memcpy(identity.GSMIMEI, "---------------", 15);
   return identity;
 }
