@@ -3,6 +3,23 @@
 #include <cstdarg>
 #include <cstdio>
 
+CDownloadJob::CDownloadJob() {
+  g_stopRequests.Register(&m_stopWord);
+}
+
+CDownloadJob::~CDownloadJob() {
+  g_stopRequests.Unregister(&m_stopWord);
+}
+
+void CDownloadJob::BeginRun(uint32_t stopGeneration) {
+  g_stopRequests.BeginRun(m_stopWord, stopGeneration);
+}
+
+void CDownloadJob::StartSequence(int32_t stopWordValue) {
+  m_stopWord.SetUnlessStopped(stopWordValue);
+  if (!IsStopRequested()) g_stopWord.Set(stopWordValue);
+}
+
 LRESULT CDownloadJob::PostStatus(LPCTSTR text) {
   return SendMessageA(m_hViewWnd, WM_PORT_STATUS, reinterpret_cast<WPARAM>(text), m_nPortSlot);
 }

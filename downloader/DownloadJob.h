@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "VendorGlobals.h"
+
 // Sent, never posted: wParam the address of a NUL-terminated text that lives only for the
 // call, lParam the port slot (3 to 20).
 constexpr UINT WM_PORT_STATUS = 2024;
@@ -19,10 +21,23 @@ class CDownloadJob {
   static constexpr int kMaxNvNames = 200;
   static constexpr int kNvNameSize = 5;  // 4 characters and the NUL
 
-  CDownloadJob() = default;
+  // The COM numbers that the flashing library's 8-bit port field holds.
+  static constexpr int32_t kMaxComNumber = 255;
+
+  CDownloadJob();
   CDownloadJob(const CDownloadJob&) = delete;
   CDownloadJob& operator=(const CDownloadJob&) = delete;
-  virtual ~CDownloadJob() = default;
+  virtual ~CDownloadJob();
+
+  // Before the first operation of a run: the run starts unstopped unless "S&top" was pressed
+  // after the starter took stopGeneration (g_stopRequests.Generation()). From then on a stop
+  // holds for every operation of the run.
+  void BeginRun(uint32_t stopGeneration);
+  // The operator stopped this run.
+  bool IsStopRequested() const { return m_stopWord.IsStopRequested(); }
+  static bool FitsPortField(int32_t comNumber) {
+    return comNumber >= 0 && comNumber <= kMaxComNumber;
+  }
 
   // Waits until the view has handled the text.
   LRESULT PostStatus(LPCTSTR text);
@@ -69,6 +84,12 @@ class CDownloadJob {
   int32_t m_nLastDownloadResult = 0;  // 8000 while the library runs the download
 
  private:
+  // What this job's library calls watch; "S&top" reaches it through g_stopRequests.
+  CStopWord m_stopWord;
+
+  // Every sequence starts by setting the stop word: this job's own, unless its run was
+  // stopped, and then the view's.
+  void StartSequence(int32_t stopWordValue);
   // Texts of the form "...%s(%d)" with the library's text for the code.
   void PostEngError(LPCTSTR format, int32_t code);
   void PostBromError(int32_t code, const BromBootResult& bootResult);

@@ -182,9 +182,14 @@ void CDownloadJob::PostBromError(int32_t code, const BromBootResult& bootResult)
 }
 
 int32_t CDownloadJob::Download() {
-  g_stopWord.Set(0);
+  StartSequence(0);
   m_nLastDownloadResult = kDownloadRunning;
   if (!SelectFormatArea()) return 0;
+  // The port record holds 8 bits: a larger number would boot the module on another port.
+  if (!FitsPortField(m_nComNumber)) {
+    PostStatus("COM Port Number Error .");
+    return 0;
+  }
 
   const uint32_t bootFlags = kBootFlags;
   const BromPortRecord port = MakePortRecord();
@@ -193,8 +198,10 @@ int32_t CDownloadJob::Download() {
   const BromDownloadRecord download = MakeDownloadRecord();
   BromDownloadResult downloadResult{};
   m_nLastDownloadResult =
-      BromDownloadJob(&port, &boot, &bootResult, &download, &downloadResult, g_stopWord.Address());
+      BromDownloadJob(&port, &boot, &bootResult, &download, &downloadResult, m_stopWord.Address());
 
+  // A stopped run goes no further, also after a good library result.
+  if (IsStopRequested()) return 0;
   if (m_nLastDownloadResult == BROM_OK) {
     switch (m_nOperation) {
       case kFactoryReset:
@@ -212,7 +219,7 @@ int32_t CDownloadJob::Download() {
         break;
     }
   }
-  if (g_stopWord.IsStopRequested()) return 0;
+  if (IsStopRequested()) return 0;
   if (m_nLastDownloadResult == BROM_OK) {
     Sleep(kWaitBeforePassMs);
     PostStatus("Mission Accomplish. PASS.");

@@ -87,11 +87,11 @@ void CDownloadJob::FillConnectRequest(const uint32_t* table, int32_t chipCode, i
 }
 
 bool CDownloadJob::EnterEng(int32_t chipCode, int32_t clockCode) {
-  g_stopWord.Set(0);
+  StartSequence(0);
   PostStatus("Enter Eng Mode Init...");
   FillConnectRequest(g_engConnectTable, chipCode, clockCode, true);
   PostStatus("Enter Eng Mode Start...");
-  m_nLastEngResult = EngConnect(m_hEng, &m_connectRequest, g_stopWord.Address(), &m_connectReport);
+  m_nLastEngResult = EngConnect(m_hEng, &m_connectRequest, m_stopWord.Address(), &m_connectReport);
   if (m_nLastEngResult == ENG_OK) return true;
   PostEngError("EngErr: %s(%d)", m_nLastEngResult);
   LeaveEng();
@@ -165,7 +165,7 @@ void CDownloadJob::DeleteUnkeptFiles(const std::vector<CString>& names) {
 }
 
 bool CDownloadJob::ClearFlash() {
-  g_stopWord.Set(0);
+  StartSequence(0);
   // Without a keep-list nothing could be kept: refuse before touching the module rather than
   // delete its NV files.
   if (m_nNvCount <= 0) {
@@ -209,8 +209,8 @@ bool CDownloadJob::BackupCalData() {
     const bool imeiSlotQuery = HasImeiSlotQuery();
     const EngCalDataRequest request = MakeCalDataRequest(OnBackupProgress);
     CheckCalResult(EngCalDataFolder(m_hEng, request.folder));
-    CheckCalResult(imeiSlotQuery ? EngBackupCalData(m_hEng, &request, g_stopWord.Address())
-                                 : EngBackupCalDataAlt(m_hEng, &request, g_stopWord.Address()));
+    CheckCalResult(imeiSlotQuery ? EngBackupCalData(m_hEng, &request, m_stopWord.Address())
+                                 : EngBackupCalDataAlt(m_hEng, &request, m_stopWord.Address()));
     const uint32_t settleMs = kAfterBackupSettleMs;
     CheckCalResult(EngAfterBackup(m_hEng, kAfterBackupTimeoutMs, &settleMs));
     return LeaveEng();
@@ -227,8 +227,8 @@ bool CDownloadJob::RestoreCalData() {
     Sleep(kSettleAfterConnectMs);
     const bool imeiSlotQuery = HasImeiSlotQuery();
     const EngCalDataRequest request = MakeCalDataRequest(OnRestoreProgress);
-    CheckCalResult(imeiSlotQuery ? EngRestoreCalData(m_hEng, &request, g_stopWord.Address())
-                                 : EngRestoreCalDataAlt(m_hEng, &request, g_stopWord.Address()));
+    CheckCalResult(imeiSlotQuery ? EngRestoreCalData(m_hEng, &request, m_stopWord.Address())
+                                 : EngRestoreCalDataAlt(m_hEng, &request, m_stopWord.Address()));
     CheckCalResult(EngCalDataFolder(m_hEng, request.folder));
     return LeaveEng();
   } catch (...) {
@@ -245,7 +245,7 @@ bool CDownloadJob::ResetStepDone(int32_t code) {
 }
 
 bool CDownloadJob::ResetFactoryDefault(int32_t chipCode, int32_t clockCode) {
-  g_stopWord.Set(CStopWord::kFactoryReset);
+  StartSequence(CStopWord::kFactoryReset);
   PostStatus("Reset to Factory Default Init...");
   if (!ResetStepDone(EngInitLibrary(NoOpCallback))) return false;
   if (chipCode == 0 || chipCode == 1) g_engResetTable[0] = 5;
@@ -258,7 +258,7 @@ bool CDownloadJob::ResetFactoryDefault(int32_t chipCode, int32_t clockCode) {
     PostStatus("NULL Eng Handle!");
     return false;
   }
-  if (!ResetStepDone(EngConnect(m_hEng, &m_connectRequest, g_stopWord.Address(), &m_connectReport)))
+  if (!ResetStepDone(EngConnect(m_hEng, &m_connectRequest, m_stopWord.Address(), &m_connectReport)))
     return false;
   Sleep(kSettleAfterConnectMs);
   m_nLastEngResult = EngFactoryReset(m_hEng, kFactoryResetTimeoutMs);

@@ -1,5 +1,5 @@
 // The process-wide values that every download job hands to the two vendor libraries: the stop
-// word, the download set-up's DL and DA handles, and the engineering-mode connect tables.
+// words, the download set-up's DL and DA handles, and the engineering-mode connect tables.
 #pragma once
 
 #include <brom.h>
@@ -7,25 +7,63 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
-// The libraries read the stop word through its address with atomic loads, so it is a plain
-// aligned word that this program only ever touches atomically.
+// A stop word as the libraries read it through its address with atomic loads: 9876 ends the
+// running call. It is a plain aligned word that this program only ever touches atomically.
 class CStopWord {
  public:
   static constexpr int32_t kStopRequest = BROM_STOP_REQUEST;  // "S&top": end the running call
   static constexpr int32_t kFactoryReset = 0x0FFFFFFF;        // held during a factory reset
 
-  void Set(int32_t value) { std::atomic_ref<int32_t>(m_nValue).store(value); }
+  void Set(int32_t value) { Word().store(value); }
   int32_t Get() const { return std::atomic_ref<const int32_t>(m_nValue).load(); }
   bool IsStopRequested() const { return Get() == kStopRequest; }
+  // A sequence's start: takes the value unless the word asks to stop, so that a stop holds
+  // for the rest of the run it reached.
+  void SetUnlessStopped(int32_t value) {
+    int32_t current = Get();
+    while (current != kStopRequest && !Word().compare_exchange_weak(current, value)) {
+    }
+  }
   // For the vendor calls that watch the word.
   const int32_t* Address() const { return &m_nValue; }
 
  private:
+  std::atomic_ref<int32_t> Word() { return std::atomic_ref<int32_t>(m_nValue); }
+
   alignas(std::atomic_ref<int32_t>::required_alignment) int32_t m_nValue = 0;
 };
 
+// The stop word as the view sees it: 9876 from "S&top" until the next sequence of any job
+// sets it back; the status line and the visible port's label look at it.
 extern CStopWord g_stopWord;
+
+// "S&top" is meant for every run in progress when it is pressed. One shared word cannot
+// hold that: a clear starting on another port would set it back to 0 under a run that has
+// not yet seen the stop. So every job hands the libraries a word of its own, and a stop
+// reaches the words of all jobs and stays in each until that job's next run begins.
+class CStopRequests {
+ public:
+  // GUI thread, "S&top": 9876 into the view's word and into every job's word.
+  void RequestStop();
+  // Counts the stops so far. A starter takes it when it starts a run, so that a stop that
+  // comes before the run's job exists still reaches that run.
+  uint32_t Generation() const;
+
+  void Register(CStopWord* word);
+  void Unregister(CStopWord* word);
+  // A run's start: its word becomes 0, or 9876 when a stop came after startGeneration.
+  void BeginRun(CStopWord& word, uint32_t startGeneration);
+
+ private:
+  mutable std::mutex m_lock;
+  uint32_t m_nGeneration = 0;
+  std::vector<CStopWord*> m_words;
+};
+
+extern CStopRequests g_stopRequests;
 
 // Created and replaced by the download set-up on the GUI thread, read by the port workers.
 extern std::atomic<BromDlHandle> g_hDlHandle;

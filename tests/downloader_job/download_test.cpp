@@ -46,7 +46,11 @@ class DownloadTest : public JobTest {
 
   int32_t RunDownload() {
     int32_t result = 99;
-    RunOnWorker([&] { result = job.Download(); });
+    const uint32_t stopGeneration = g_stopRequests.Generation();
+    RunOnWorker([&] {
+      job.BeginRun(stopGeneration);
+      result = job.Download();
+    });
     return result;
   }
 
@@ -59,7 +63,7 @@ class DownloadTest : public JobTest {
   // Presses Stop when the view shows the text.
   void StopAt(const std::string& text) {
     recorder.OnText([text](const std::string& shown) {
-      if (shown == text) g_stopWord.Set(CStopWord::kStopRequest);
+      if (shown == text) g_stopRequests.RequestStop();
     });
   }
 };
