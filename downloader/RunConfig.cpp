@@ -1,5 +1,6 @@
 #include "RunConfig.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +10,13 @@ constexpr LPCTSTR kRunSection = "RUN";
 constexpr int kNvLineBufferSize = 100;
 constexpr int kNvStemSize = 100;
 constexpr int kNvFieldLength = 9;
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+constexpr std::size_t kUtf8BomLength = sizeof kUtf8Bom - 1;
+
+constexpr int kDefaultChip = 254;
+constexpr int kDefaultClock = 1;
+constexpr int kDefaultFlashType = 0;
+constexpr int kDefaultFatTypeNum = 0;
 
 CString PortStateKey(int port) {
   CString key;
@@ -26,6 +34,19 @@ int ParseDecimal(LPCTSTR text) {
   return negative ? -value : value;
 }
 
+// The first piece of the file, read as if a UTF-8 byte-order mark at its start were not
+// there: the room the mark took goes to the rest of the line.
+LPTSTR ReadFirstNvPiece(CStdioFile& file, char (&line)[kNvLineBufferSize]) {
+  if (!file.ReadString(line, kNvLineBufferSize)) return nullptr;
+  if (std::strncmp(line, kUtf8Bom, kUtf8BomLength) != 0) return line;
+  const std::size_t length = std::strlen(line) - kUtf8BomLength;
+  std::memmove(line, line + kUtf8BomLength, length + 1);
+  if (length > 0 && line[length - 1] == '\n') return line;
+  const bool more =
+      file.ReadString(line + length, static_cast<UINT>(kNvLineBufferSize - length)) != nullptr;
+  return length > 0 || more ? line : nullptr;
+}
+
 // False when the file cannot be opened or read to its end, or holds more entries than the
 // list or a line that does not fit.
 bool ReadNvEntries(LPCTSTR path, CNvKeepList& list) {
@@ -34,7 +55,8 @@ bool ReadNvEntries(LPCTSTR path, CNvKeepList& list) {
   try {
     file.SeekToBegin();
     char line[kNvLineBufferSize];
-    while (file.ReadString(line, kNvLineBufferSize)) {
+    for (LPTSTR piece = ReadFirstNvPiece(file, line); piece != nullptr;
+         piece = file.ReadString(line, kNvLineBufferSize)) {
       if (list.Count == CNvKeepList::kMaxEntries) return false;
       if (!CRunConfig::ParseNvLine(line, list.Name[list.Count], list.Number[list.Count]))
         return false;
@@ -48,8 +70,13 @@ bool ReadNvEntries(LPCTSTR path, CNvKeepList& list) {
 
 }  // namespace
 
+// A path below the working directory; empty, so that no file is touched, without one.
+CString CRunConfig::PathInWorkDir(LPCTSTR relative) const {
+  return HasWorkDir() ? CString(WorkDir) + "\\" + relative : CString();
+}
+
 void CRunConfig::SelectRunConfig() {
-  const CString path = CString(WorkDir) + "\\RunConfig.ini";
+  const CString path = PathInWorkDir("RunConfig.ini");
   Ini.SetPath(path);
   RunIni.SetPath(path);
 }
@@ -86,6 +113,7 @@ void CRunConfig::Load() {
 
 void CRunConfig::Save() {
   SelectRunConfig();
+  if (!HasWorkDir()) return;
   Ini.WriteInt(kRunSection, "PORT", PORT);
   Ini.WriteInt(kRunSection, "MultiChip", MultiChip);
   Ini.WriteInt(kRunSection, "Judge Flash", JudgeFlash);
@@ -109,36 +137,45 @@ void CRunConfig::Save() {
 }
 
 void CRunConfig::LoadModelList() {
-  Ini.SetPath(CString(WorkDir) + "\\Name\\Project.ini");
+  Ini.SetPath(PathInWorkDir("Name\\Project.ini"));
   const CString list = Ini.GetString("Mobile Type", "List", "T40;");
-  ModelCount = SplitModelList(list, ModelName);
+  for (CString& name : OverlongModelName) name.Empty();
+  ModelCount = SplitModelList(list, ModelName, OverlongModelName);
 }
 
-int CRunConfig::SplitModelList(LPCTSTR text, char (&names)[kMaxModels][kModelNameSize]) {
-  char name[kModelNameSize] = {};
-  int length = 0;
+int CRunConfig::SplitModelList(LPCTSTR text, char (&names)[kMaxModels][kModelNameSize],
+                               CString* overlongNames) {
+  const char* nameStart = text ? text : "";
   int count = 0;
-  for (const char* c = text ? text : ""; *c != '\0' && count < kMaxModels; ++c) {
-    if (*c != ';') {
-      if (length < kModelNameSize - 1) name[length++] = *c;
-      continue;
-    }
+  for (const char* c = nameStart; *c != '\0' && count < kMaxModels; ++c) {
+    if (*c != ';') continue;
+    const auto length = static_cast<std::size_t>(c - nameStart);
+    const std::size_t kept = std::min(length, static_cast<std::size_t>(kModelNameSize - 1));
     std::memset(names[count], 0, kModelNameSize);
-    std::memcpy(names[count], name, static_cast<std::size_t>(length));
+    std::memcpy(names[count], nameStart, kept);
+    if (overlongNames != nullptr)
+      overlongNames[count] = kept < length ? CString(nameStart, static_cast<int>(length)) : "";
     ++count;
-    length = 0;
+    nameStart = c + 1;
   }
   return count;
 }
 
 void CRunConfig::LoadModelFile(LPCTSTR modelName) {
   CString path;
-  path.Format("%s\\Name\\%s.ini", WorkDir, modelName ? modelName : "");
+  if (HasWorkDir()) path.Format("%s\\Name\\%s.ini", WorkDir, modelName ? modelName : "");
   Ini.SetPath(path);
-  Chip = Ini.GetInt("SET", "Chip", 254);
-  Clock = Ini.GetInt("SET", "Clock", 1);
-  FlashType = Ini.GetInt("SET", "FlashType", 0);
-  FatTypeNum = Ini.GetInt("SET", "FatTypeNum", 0);
+  Chip = Ini.GetInt("SET", "Chip", kDefaultChip);
+  Clock = Ini.GetInt("SET", "Clock", kDefaultClock);
+  FlashType = Ini.GetInt("SET", "FlashType", kDefaultFlashType);
+  FatTypeNum = Ini.GetInt("SET", "FatTypeNum", kDefaultFatTypeNum);
+}
+
+void CRunConfig::UseDefaultModelValues() {
+  Chip = kDefaultChip;
+  Clock = kDefaultClock;
+  FlashType = kDefaultFlashType;
+  FatTypeNum = kDefaultFatTypeNum;
 }
 
 bool CRunConfig::LoadNvList(int typeNum) {
@@ -158,7 +195,7 @@ int CRunConfig::ReadNvList(int typeNum) {
 }
 
 void CRunConfig::MakeNvListPath(LPCTSTR stem) {
-  NvListPath = Directory + "\\" + stem + ".txt";
+  NvListPath = Directory.IsEmpty() ? CString() : Directory + "\\" + stem + ".txt";
 }
 
 bool CRunConfig::ParseNvLine(LPCTSTR line, char (&name)[CNvKeepList::kNameSize], int& number) {
@@ -201,5 +238,6 @@ CNvKeepList CRunConfig::CopyNvList() const {
 }
 
 void CRunConfig::WritePortState(int port, int state) {
+  if (RunIni.GetPath().IsEmpty()) return;
   RunIni.WriteInt(kRunSection, PortStateKey(port), state);
 }

@@ -37,9 +37,17 @@ class CRunConfig {
   void Load();
   void Save();
   void LoadModelList();
-  // Returns the number of names taken from text; longer names are cut to 15 characters.
-  static int SplitModelList(LPCTSTR text, char (&names)[kMaxModels][kModelNameSize]);
+  // Returns the number of names taken from text. A name longer than 15 characters is cut to
+  // 15 in names and kept whole in overlongNames (when given), which holds an empty text for
+  // every other name.
+  static int SplitModelList(LPCTSTR text, char (&names)[kMaxModels][kModelNameSize],
+                            CString* overlongNames = nullptr);
   void LoadModelFile(LPCTSTR modelName);
+  // The values of a missing model file, for a model whose file cannot be named.
+  void UseDefaultModelValues();
+  // Without it every settings path would fall to the file-system root: no file is then read
+  // (defaults) and none written.
+  bool HasWorkDir() const { return WorkDir[0] != '\0'; }
   // True when at least one entry was loaded.
   bool LoadNvList(int typeNum);
   // Replaces the keep-list with the entries of Type<typeNum>.txt and returns their number; a
@@ -58,6 +66,9 @@ class CRunConfig {
   int NameIndex = 0;
   int ModelCount = 0;
   char ModelName[kMaxModels][kModelNameSize] = {};
+  // Whole text of each name that ModelName holds cut; empty for names that fit. A cut name
+  // must never open a model file: it may name another model's.
+  CString OverlongModelName[kMaxModels];
   bool EDGE = false;
   bool PollAll = false;
   int PortState[kLastPort + 1] = {};  // indexed by port number, kFirstPort to kLastPort
@@ -90,6 +101,8 @@ class CRunConfig {
   CIniFile RunIni;  // always serves RunConfig.ini, for writes from any thread
 
  private:
+  CString PathInWorkDir(LPCTSTR relative) const;
+
   mutable std::mutex m_nvListLock;
   CNvKeepList m_nvList;
 };

@@ -55,6 +55,34 @@ INSTANTIATE_TEST_SUITE_P(
                           "LongNameCutTo15", "ABCDEFGHIJKLMNOPQRST;X;", {"ABCDEFGHIJKLMNO", "X"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The cut name is what the list shows; the whole one is what the operator must be told.
+TEST(ModelListSplit, KeepsOverlongNamesWhole) {
+  char names[CRunConfig::kMaxModels][CRunConfig::kModelNameSize];
+  CString overlong[CRunConfig::kMaxModels];
+  overlong[1] = "left from before";
+  const int count = CRunConfig::SplitModelList(
+      "ABCDEFGHIJKLMNOPQRST;X;ABCDEFGHIJKLMNO;ABCDEFGHIJKLMNOP;", names, overlong);
+  ASSERT_EQ(count, 4);
+  EXPECT_EQ(Names(names, count), (std::vector<std::string>{"ABCDEFGHIJKLMNO", "X",
+                                                           "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO"}));
+  EXPECT_EQ(overlong[0], "ABCDEFGHIJKLMNOPQRST");
+  EXPECT_EQ(overlong[1], "");
+  EXPECT_EQ(overlong[2], "");  // 15 characters fit
+  EXPECT_EQ(overlong[3], "ABCDEFGHIJKLMNOP");
+}
+
+TEST(ModelListFile, ForgetsOverlongNamesOfAnEarlierList) {
+  SettingsFolder folder;
+  CRunConfig config;
+  folder.Attach(config);
+  folder.Write("Name/Project.ini", "[Mobile Type]\r\nList=A;SIXTEEN_LETTERS_;B;\r\n");
+  config.LoadModelList();
+  EXPECT_EQ(config.OverlongModelName[1], "SIXTEEN_LETTERS_");
+  folder.Write("Name/Project.ini", "[Mobile Type]\r\nList=A;\r\n");
+  config.LoadModelList();
+  for (const CString& name : config.OverlongModelName) EXPECT_EQ(name, "");
+}
+
 struct ListFileCase {
   friend void PrintTo(const ListFileCase& c, std::ostream* os) { *os << c.name; }
   const char* name;

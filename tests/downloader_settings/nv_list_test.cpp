@@ -118,6 +118,41 @@ TEST_F(KeepList, AShorterListLeavesNothingOfTheLongerOne) {
   EXPECT_TRUE(RestIsEmpty(list));
 }
 
+struct BomCase {
+  friend void PrintTo(const BomCase& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  std::string content;  // read once as it is and once after a byte-order mark
+};
+
+class KeepListWithByteOrderMark : public KeepList, public ::testing::WithParamInterface<BomCase> {};
+
+TEST_P(KeepListWithByteOrderMark, ReadsAsWithoutTheMark) {
+  folder.Write("Type1.txt", GetParam().content);
+  folder.Write("Type2.txt", "\xEF\xBB\xBF" + GetParam().content);
+  const bool plainLoaded = config.LoadNvList(1);
+  const Entries plain = EntriesOf(config.CopyNvList());
+  EXPECT_EQ(config.LoadNvList(2), plainLoaded);
+  EXPECT_EQ(EntriesOf(config.CopyNvList()), plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeepListWithByteOrderMark,
+    ::testing::Values(BomCase{"Entries", "MT,3,\nFS,9,\n"}, BomCase{"CrLf", "MT,3,\r\nFS,9,\r\n"},
+                      BomCase{"EmptyFirstLine", "\nMT,3,\n"}, BomCase{"NoLineEnd", "MT,3,"},
+                      BomCase{"Nothing", ""},
+                      // The mark must not take room from a first line that fills the buffer.
+                      BomCase{"FirstLineFillsTheBuffer",
+                              "AB,1," + std::string(93, 'x') + "\nC,2,\n"},
+                      BomCase{"FirstLineInPieces", "AB,1," + std::string(94, 'x') + "CD,2,\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KeepList, AMarkInsideTheFileIsText) {
+  folder.Write("Type4.txt",
+               "MT,3,\n\xEF\xBB\xBF"
+               "AB,4,\n");
+  EXPECT_FALSE(config.LoadNvList(4));  // a name of 5 bytes does not fit
+}
+
 struct UnusableCase {
   friend void PrintTo(const UnusableCase& c, std::ostream* os) { *os << c.name; }
   const char* name;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -210,5 +211,29 @@ INSTANTIATE_TEST_SUITE_P(
         // A port worker or a Clear handler.
         RunKeyWrite{"PortState", [](CRunConfig& c) { c.WritePortState(7, 2); }, "PortState7=2"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A start-up that could not read its working directory leaves the buffer empty; the settings
+// paths would then fall to the file-system root.
+TEST(RunSettingsWithoutWorkDir, ReadDefaultsAndWriteNothing) {
+  SettingsFolder folder;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  const bool rootHadRunConfig = std::filesystem::exists("/RunConfig.ini");
+  CRunConfig config;
+  config.Load();
+  EXPECT_EQ(config.Baudrate, 1);
+  config.PORT = 3;
+  config.Save();
+  config.WritePortState(5, 2);
+  config.LoadModelList();
+  EXPECT_EQ(config.ModelCount, 1);  // the default list
+  config.LoadModelFile("T40");
+  EXPECT_EQ(config.Chip, 254);
+  EXPECT_FALSE(config.LoadNvList(0));
+  EXPECT_EQ(config.NvListPath, "");
+  std::filesystem::current_path(previous);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+  EXPECT_EQ(std::filesystem::exists("/RunConfig.ini"), rootHadRunConfig);
+}
 
 }  // namespace
