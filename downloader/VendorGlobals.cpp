@@ -35,6 +35,18 @@ void CStopRequests::BeginRun(CStopWord& word, uint32_t startGeneration) {
 std::atomic<BromDlHandle> g_hDlHandle{0};
 std::atomic<BromDaHandle> g_hDaHandle{0};
 
+namespace {
+std::shared_mutex setupHandleLock;
+}
+
+std::shared_lock<std::shared_mutex> UseSetupHandles() {
+  return std::shared_lock(setupHandleLock);
+}
+
+std::unique_lock<std::shared_mutex> TryReplaceSetupHandles() {
+  return std::unique_lock(setupHandleLock, std::try_to_lock);
+}
+
 const uint32_t g_engConnectTable[kEngTableSize] = {6, 7, 8, 9, 255, 255, 255, 255, 255, 255, 255};
 std::atomic<uint32_t> g_engResetTable[kEngTableSize] = {6,   7,   8,   9,   255, 255,
                                                         255, 255, 255, 255, 255};

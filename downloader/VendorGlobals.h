@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 // A stop word as the libraries read it through its address with atomic loads: 9876 ends the
@@ -68,6 +69,20 @@ extern CStopRequests g_stopRequests;
 // Created and replaced by the download set-up on the GUI thread, read by the port workers.
 extern std::atomic<BromDlHandle> g_hDlHandle;
 extern std::atomic<BromDaHandle> g_hDaHandle;
+
+// Keeps the DL and DA handles alive while downloads use them. A job holds the shared guard
+// from reading the two handles until BromDownloadJob has returned:
+//     const auto handles = UseSetupHandles();
+//     ... boot.daHandle = g_hDaHandle; download.dlHandle = g_hDlHandle; BromDownloadJob(...);
+// The download set-up (GUI thread) destroys and re-creates the handles only under
+// TryReplaceSetupHandles(), which never waits: while any download holds the handles, the
+// reload is refused with the busy box and the downloads keep the handles they started with.
+// A job that comes to its download during a reload waits until the new set-up is loaded.
+// The GUI thread never waits for the guard, so a job may send its status texts while it
+// holds it.
+std::shared_lock<std::shared_mutex> UseSetupHandles();
+// Owns the lock only when no download holds the handles.
+std::unique_lock<std::shared_mutex> TryReplaceSetupHandles();
 
 constexpr int kEngTableSize = 11;
 // First words of every engineering-mode connect request.
