@@ -1,0 +1,243 @@
+// The form view: every control of template 101, the values the handlers and the port workers
+// share, the pictures, the visible port's job and the settings.
+#pragma once
+
+#include <afx.h>
+#include <brom.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "DownloadJob.h"
+#include "Resource.h"
+#include "RunConfig.h"
+
+// Sent by nobody in this program: wParam a NUL-terminated text for the hidden label 1200.
+constexpr UINT WM_STATUS_TEXT = 2025;
+
+// The hidden ports' slots, for the handler and worker families that exist once per slot.
+#define PANTREL_FOR_EACH_HIDDEN_SLOT(X) \
+  X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20)
+#define PANTREL_FOR_EACH_SLOT(X) X(3) PANTREL_FOR_EACH_HIDDEN_SLOT(X)
+
+class CPantrelView : public CFormView {
+ protected:
+  CPantrelView();
+  DECLARE_DYNCREATE(CPantrelView)
+
+ public:
+  enum { IDD = IDD_PANTREL_FORM };
+
+  static constexpr int kFirstSlot = 3;  // the visible port
+  static constexpr int kLastSlot = 20;
+  static constexpr int kSlotCount = kLastSlot - kFirstSlot + 1;
+  static constexpr int kSlotArraySize = 30;  // arrays indexed by the slot itself
+  static constexpr int kRomTableSize = 20;
+  static constexpr int kPollingCount = 18;
+
+  // One row of the per-port control table; the slot's timer id is the slot.
+  struct SlotControls {
+    int slot;
+    int picture;
+    int resultLabel;
+    int progressBar;
+    int secondsLabel;
+    int startButton;
+    int clearButton;
+    UINT passBitmap;
+    UINT failBitmap;
+    void (CPantrelView::*startHandler)();
+    void (CPantrelView::*clearHandler)();
+    LPTHREAD_START_ROUTINE worker;
+  };
+  static const SlotControls kSlots[kSlotCount];
+  static const SlotControls& SlotRow(int slot) { return kSlots[slot - kFirstSlot]; }
+  static int SlotIndex(int slot) { return slot - kFirstSlot; }
+  // The "Polling" check box of entry i of m_bPolling: 1070 to 1078, then 1123 to 1131.
+  static int PollingId(int index);
+
+  ~CPantrelView() override;
+
+  BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+              UINT id, CCreateContext* context = nullptr) override;
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  void OnInitialUpdate() override;
+
+  // ---- Values exchanged with the controls ----
+  CString m_strDaFile;
+  CString m_strScatFile;
+  int m_nClock = -1;
+  int m_bCheckEco = 1;
+  int m_bPolling[kPollingCount] = {};
+  int m_bPollingAll = 0;
+  CString m_strBootLoaderFile;
+  CString m_strDatabase;
+  int m_nFormatMode = -1;  // 0 "Auto", 1 "Manual"
+  CString m_strFormatBegin;
+  CString m_strFormatLength;
+  int m_nFormatTimes = 0;
+  CString m_strDatabase2;
+  int m_bCrystalAfc = 0;
+  int m_nBaudrate = -1;
+  CString m_strStatusText;
+  int m_bMultiChip = 0;
+  int m_nJudgeFlash = 0;  // 0 "Read Info", 1 "Check Flash", 2 "No Check"
+  int m_nOperationIndex = 0;
+  int m_bDebugLog = 0;
+  int m_nFlashType = -1;  // 0 NOR, 1 NAND
+  int m_nModel = -1;
+
+  // ---- Run-time values ----
+  // Only the GUI thread writes these; the per-slot entries that workers write while the
+  // timer reads them are atomic.
+  CString m_strRomFile;
+  int m_nMainFormatMode = 0;
+  int m_nProgressRange = 0;
+  int m_nOperation = 0;
+  int m_nChipCode = 0;
+  int m_nClockCode = 0;
+  int m_nBaudCode = 0;
+  CString m_strWorkDir;
+  BromRomInfo m_romInfo[kRomTableSize] = {};
+  uint16_t m_nRomCount = 0;
+  DWORD m_dwThreadId[kSlotCount] = {};
+  HANDLE m_hThread[kSlotCount] = {};
+  std::atomic<int> m_nPortState[kSlotArraySize] = {};
+  int m_nPrevPercent[kSlotArraySize] = {};
+  int m_nPercent[kSlotArraySize] = {};
+  std::atomic<int> m_nSeconds[kSlotArraySize] = {};
+  std::atomic<BYTE> m_bTimerOn[kSlotArraySize] = {};
+
+  // ---- Pictures ----
+  CBitmap m_bmpPass[kSlotCount];  // index slot - 3
+  CBitmap m_bmpFail[kSlotCount];
+  CBitmap m_bmpIdle;
+
+  // ---- Control objects ----
+  CComboBox m_cbModel;       // 1209
+  CStatic m_stChip;          // 1208
+  CComboBox m_cbOperation;   // 1083
+  CComboBox m_cbPort;        // 1199
+  CComboBox m_cbBaudrate;    // 1179
+  CButton m_chkDebugLog;     // 1206
+  CEdit m_edScatFile;        // 1032
+  CButton m_btnSetScat;      // 1042
+  CListBox m_lbRomList;      // 1177
+  CStatic m_stBootLoader;    // 1211
+  CEdit m_edBootLoader;      // 1046
+  CButton m_btnSetBl;        // 1048
+  CEdit m_edStatus;          // 1181
+  CButton m_btnStop;         // 1043
+  CButton m_btnAllStart;     // 1020
+  CButton m_btnDaSet;        // 1022
+  CComboBox m_cbClock;       // 1066
+  CButton m_chkCheckEco;     // 1069
+  CButton m_chkPollingAll;   // 1079
+  CButton m_rbFormatAuto;    // 1084
+  CButton m_rbFormatManual;  // 1085
+  CEdit m_edFormatBegin;     // 1086
+  CEdit m_edFormatLength;    // 1087
+  CEdit m_edFormatTimes;     // 1150
+  CEdit m_edDatabase;        // 1155
+  CButton m_btnDatabase;     // 1156
+  CEdit m_edDatabase2;       // 1175
+  CButton m_btnDatabase2;    // 1176
+  CButton m_chkCrystalAfc;   // 1178
+  CComboBox m_cbMobileType;  // 1180
+  CStatic m_stStatusText;    // 1200
+  // The per-port control table's cells, index slot - 3.
+  CStatic m_stPicture[kSlotCount];
+  CStatic m_stResult[kSlotCount];
+  CProgressCtrl m_progress[kSlotCount];
+  CStatic m_stSeconds[kSlotCount];
+  CButton m_btnStart[kSlotCount];
+  CButton m_btnClear[kSlotCount];
+
+  // ---- The visible port's job and the settings (the last member) ----
+  CDownloadJob m_job;
+  CRunConfig m_config;
+
+  // ---- Start-up and selection lists ----
+  void FillPortList();
+  void FillBaudList();
+  void FillOperationList();
+  void SetOperation(int operationIndex);
+  void ApplyModelSettings();
+  afx_msg void OnSelendokPort();
+  afx_msg void OnSelchangeModel();
+  afx_msg void OnSelchangeOperation();
+  afx_msg void OnSelchangeBaudrate();
+
+  // ---- Download set-up ----
+  void ReloadDownloadSetup(int flashType, bool firstTime);
+  bool LoadDaFile();
+  bool LoadScatterFile();
+  bool SetRomFile(CString path, int romIndex);
+  bool LoadBootLoader();
+  afx_msg void OnDaSet();
+  afx_msg void OnSetScat();
+  afx_msg void OnSetBl();
+  afx_msg void OnRomFile();
+  afx_msg void OnDblclkRomList();
+  afx_msg void OnSelchangeRomList();
+
+  // ---- Status display ----
+  afx_msg LRESULT OnPortStatus(WPARAM text, LPARAM slot);
+  afx_msg LRESULT OnStatusText(WPARAM text, LPARAM unused);
+  afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT ctlColor);
+  afx_msg void OnTimer(UINT_PTR id);
+  void EnableControls(bool enable);
+
+  // ---- Port workers ----
+  // Thread routines; the argument is the view.
+  static DWORD MainPortThread(LPVOID view);
+#define PANTREL_DECLARE_PORT_THREAD(N) static DWORD PortThread##N(LPVOID view);
+  PANTREL_FOR_EACH_HIDDEN_SLOT(PANTREL_DECLARE_PORT_THREAD)  // PortThread4 to PortThread20
+#undef PANTREL_DECLARE_PORT_THREAD
+  // The one routine behind PortThread4 to PortThread20.
+  static DWORD HiddenPortThread(CPantrelView* view, int slot);
+  // Ends every running worker before the view goes (the destructor's first step).
+  void EndPortWorkers();
+
+  // ---- Per-port start and Clear ----
+  afx_msg void OnAllStart();
+#define PANTREL_DECLARE_START_HANDLER(N) afx_msg void OnComPort##N();
+  PANTREL_FOR_EACH_HIDDEN_SLOT(PANTREL_DECLARE_START_HANDLER)  // OnComPort4 to OnComPort20
+#undef PANTREL_DECLARE_START_HANDLER
+#define PANTREL_DECLARE_CLEAR_HANDLER(N) afx_msg void OnClearPort##N();
+  PANTREL_FOR_EACH_SLOT(PANTREL_DECLARE_CLEAR_HANDLER)  // OnClearPort3 to OnClearPort20
+#undef PANTREL_DECLARE_CLEAR_HANDLER
+  // The routines behind OnComPort<N> and OnClearPort<N>.
+  void StartHiddenPort(int slot);
+  void ClearPort(int slot);
+
+  // ---- Option handlers ----
+  void SaveBeforeStart();
+  afx_msg void OnDebugLog();
+  afx_msg void OnCheckEco();
+  afx_msg void OnPollingAll();
+  afx_msg void OnPolling();
+  afx_msg void OnFormatAuto();
+  afx_msg void OnFormatManual();
+  afx_msg void OnBrowseDatabase();
+  afx_msg void OnBrowseDatabase2();
+  afx_msg void OnCrystalAfc();
+  afx_msg void OnMultiChip();
+  afx_msg void OnJudgeFlash();
+
+  // ---- Run control ----
+  afx_msg void OnStart();
+  afx_msg void OnStop();
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override;
+  BOOL OnPreparePrinting(CPrintInfo* info) override;
+  void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
+  void OnPrint(CDC* dc, CPrintInfo* info) override;
+  void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
+
+  // The notices of the hidden Clock and Mobile Type lists lead here and do nothing.
+  afx_msg void OnUnusedListNotice();
+
+  DECLARE_MESSAGE_MAP()
+};
