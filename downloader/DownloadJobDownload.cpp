@@ -194,11 +194,16 @@ int32_t CDownloadJob::Download() {
   const uint32_t bootFlags = kBootFlags;
   const BromPortRecord port = MakePortRecord();
   BromBootResult bootResult{};
-  BromBootRecord boot = MakeBootRecord(bootResult, bootFlags);
-  const BromDownloadRecord download = MakeDownloadRecord();
-  BromDownloadResult downloadResult{};
-  m_nLastDownloadResult =
-      BromDownloadJob(&port, &boot, &bootResult, &download, &downloadResult, m_stopWord.Address());
+  BromBootRecord boot;
+  {
+    // A reload of the set-up must not destroy the handles while the library uses them.
+    const auto handles = UseSetupHandles();
+    boot = MakeBootRecord(bootResult, bootFlags);
+    const BromDownloadRecord download = MakeDownloadRecord();
+    BromDownloadResult downloadResult{};
+    m_nLastDownloadResult = BromDownloadJob(&port, &boot, &bootResult, &download, &downloadResult,
+                                            m_stopWord.Address());
+  }
 
   // A stopped run goes no further, also after a good library result.
   if (IsStopRequested()) return 0;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "DownloadJob.h"
 #include "Resource.h"
@@ -196,7 +197,51 @@ class CPantrelView : public CFormView {
 #undef PANTREL_DECLARE_PORT_THREAD
   // The one routine behind PortThread4 to PortThread20.
   static DWORD HiddenPortThread(CPantrelView* view, int slot);
-  // Ends every running worker before the view goes (the destructor's first step).
+  // True while a worker started by the view has not yet ended (GUI thread).
+  bool AnyPortWorkerRunning();
+
+ private:
+  // What a run takes from the form, copied on the GUI thread when the run is started: a
+  // later exchange on the GUI thread then never changes a value under the worker.
+  struct PortRunSettings {
+    int chipCode = 0;
+    int clockCode = 0;
+    int baudCode = 0;
+    int flashType = 0;
+    int operation = 0;
+    int formatMode = 0;
+    CString formatBegin;
+    CString formatLength;
+    BOOL checkEco = FALSE;
+    CString workDir;
+    uint32_t stopGeneration = 0;  // g_stopRequests.Generation() at the start
+  };
+  PortRunSettings m_runSettings[kSlotCount];  // index slot - 3
+  // Every worker started and not yet seen ended (GUI thread only).
+  std::vector<HANDLE> m_workerThreads;
+
+  void TakeRunSettings(int slot);
+  // Takes the settings and starts the slot's worker; its handle and id go to m_hThread and
+  // m_dwThreadId.
+  void StartWorker(int slot);
+  void ForgetEndedWorkers();
+  void FillJob(CDownloadJob& job, int slot, int32_t comNumber) const;
+  void StartSlotTimer(int slot);
+  void StopSlotTimer(int slot);
+  // The view's state and PortState<N> in RunConfig.ini.
+  void SetPortState(int slot, int state);
+  void RunVisiblePort();
+  void GiveFormBack();
+  void RunHiddenPort(int slot);
+  void RunBackupAndRestore(CDownloadJob& job, int slot);
+  void ShowHiddenResult(int slot, const CBitmap& picture, LPCTSTR result);
+  void GiveHiddenButtonsBack(int slot, bool clearButton);
+  void EndHiddenRun(int slot, int operation, bool passed, const CBitmap& picture);
+  void EndSingleStep(int slot, int operation, int32_t result);
+
+ public:
+  // Ends every running worker before the view goes (the destructor's first step): presses
+  // Stop for every run, cancels engineering mode and waits, serving sent calls.
   void EndPortWorkers();
 
   // ---- Per-port start and Clear ----
@@ -225,6 +270,12 @@ class CPantrelView : public CFormView {
   afx_msg void OnMultiChip();
   afx_msg void OnJudgeFlash();
 
+ private:
+  void SaveOptionsAndReapplyModel();
+  void BrowseDatabase(CString& path, CString& setting);
+  void ChooseFormatMode(bool manual);
+
+ public:
   // ---- Run control ----
   afx_msg void OnStart();
   afx_msg void OnStop();

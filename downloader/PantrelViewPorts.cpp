@@ -1,11 +1,47 @@
 // "All Start" and the per-port start and Clear handlers of the hidden layout.
 #include "PantrelView.h"
 
-void CPantrelView::OnAllStart() {}
+namespace {
 
-void CPantrelView::StartHiddenPort(int) {}
+// What every hidden port's run depends on; a start disables them for all ports.
+constexpr int kSharedRunControls[] = {IDC_BAUDRATE,     IDC_CLOCK,           IDC_CHECK_ECO,
+                                      IDC_CRYSTAL_AFC,  IDC_POLLING_ALL,     IDC_OPERATION,
+                                      IDC_FORMAT_BEGIN, IDC_FORMAT_LENGTH,   IDC_DA_SET,
+                                      IDC_SET_SCAT,     IDC_SET_BL,          IDC_DATABASE,
+                                      IDC_DATABASE2,    IDC_BROWSE_DATABASE, IDC_BROWSE_DATABASE2,
+                                      IDC_SCAT_FILE,    IDC_ROM_LIST,        IDC_BOOT_LOADER_FILE,
+                                      IDC_FORMAT_AUTO,  IDC_FORMAT_MANUAL,   IDC_MOBILE_TYPE};
+static_assert(std::size(kSharedRunControls) == 21);
 
-void CPantrelView::ClearPort(int) {}
+}  // namespace
+
+void CPantrelView::OnAllStart() {
+  OnStart();
+  for (int slot = kFirstSlot + 1; slot <= kLastSlot; ++slot) (this->*SlotRow(slot).startHandler)();
+  Invalidate(TRUE);
+  UpdateWindow();
+}
+
+void CPantrelView::StartHiddenPort(int slot) {
+  SaveBeforeStart();
+  m_config.RunIni.WriteBool("RUN", "PollAll", m_bPollingAll != 0);
+  const int index = SlotIndex(slot);
+  if (!m_btnStart[index].IsWindowEnabled()) return;
+  StartWorker(slot);
+  m_btnStart[index].EnableWindow(FALSE);
+  m_btnClear[index].EnableWindow(FALSE);
+  for (const int id : kSharedRunControls)
+    if (CWnd* control = GetDlgItem(id)) control->EnableWindow(FALSE);
+}
+
+void CPantrelView::ClearPort(int slot) {
+  CButton& clearButton = m_btnClear[SlotIndex(slot)];
+  clearButton.EnableWindow(FALSE);
+  CString question;
+  question.Format("COM%d重新升级，前一次保留的校准数据会被清除，确认操作?", slot);
+  if (MessageBox(question, "确认操作", MB_YESNO) == IDYES) SetPortState(slot, 0);
+  clearButton.EnableWindow(TRUE);
+}
 
 #define PANTREL_DEFINE_START_HANDLER(N) \
   void CPantrelView::OnComPort##N() {   \
