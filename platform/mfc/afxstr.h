@@ -24,6 +24,26 @@ class CString {
   LPCTSTR GetString() const { return m_text.c_str(); }
   operator LPCTSTR() const { return m_text.c_str(); }
 
+  // Loads string resource id (afxresource.h); FALSE, and the text is empty, when missing.
+  BOOL LoadString(UINT id);
+
+  TCHAR GetAt(int index) const { return m_text.at(static_cast<std::size_t>(index)); }
+  TCHAR operator[](int index) const { return GetAt(index); }
+  // The index of the first occurrence at or after start, -1 when there is none.
+  int Find(LPCTSTR part, int start = 0) const;
+  int Find(TCHAR c, int start = 0) const;
+  CString Left(int count) const;
+  CString Mid(int first) const;
+  CString Mid(int first, int count) const;
+  CString Right(int count) const;
+  int Compare(LPCTSTR text) const;
+  int CompareNoCase(LPCTSTR text) const;
+  CString& MakeUpper();
+  CString& MakeLower();
+  CString& TrimLeft();
+  CString& TrimRight();
+  CString& Trim();
+
   // Replaces the text with printf-style formatted output.
   void Format(LPCTSTR format, ...) __attribute__((format(printf, 2, 3)));
 

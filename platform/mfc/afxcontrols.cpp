@@ -1,0 +1,669 @@
+// The kinds of dialog item: their Qt widgets, their messages and their notifications.
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <algorithm>
+#include <cstring>
+
+#include "afxgdiobjects.h"
+#include "afxqt.h"
+#include "afxwindow.h"
+#include "win32/progress_bar_widget.h"
+
+namespace afx {
+
+namespace {
+
+// Runs a change that Qt would report as the user's without reporting it.
+class Quietly {
+ public:
+  explicit Quietly(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
+  ~Quietly() { flag_ = before_; }
+
+ private:
+  bool& flag_;
+  bool before_;
+};
+
+std::string TextArgument(LPARAM lParam) {
+  const auto* text = reinterpret_cast<LPCSTR>(lParam);
+  return text ? text : "";
+}
+
+// Copies an item into the caller's buffer (which the caller sized with the length message).
+LRESULT CopyItem(const QString& item, LPARAM lParam) {
+  const std::string text = FromQString(item);
+  if (auto* buffer = reinterpret_cast<LPSTR>(lParam)) {
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+  }
+  return static_cast<LRESULT>(text.size());
+}
+
+// A label's text without the mnemonic marks: "&&" is one '&', a single '&' goes.
+QString WithoutMnemonics(const std::string& text) {
+  QString shown;
+  const QString source = ToQString(text);
+  for (qsizetype i = 0; i < source.size(); ++i) {
+    if (source[i] == '&' && i + 1 < source.size()) ++i;
+    shown += source[i];
+  }
+  return shown;
+}
+
+int CompareItems(const QString& a, const QString& b) {
+  return QString::compare(a, b, Qt::CaseInsensitive);
+}
+
+// Index of the first item at or after start + 1, wrapping round, that the test accepts.
+template <class Test>
+int FindFrom(int count, int startAfter, Test accepts) {
+  if (count == 0) return -1;
+  const int first = startAfter < 0 || startAfter >= count ? 0 : startAfter + 1;
+  for (int n = 0; n < count; ++n) {
+    const int index = (first + n) % count;
+    if (accepts(index)) return index;
+  }
+  return -1;
+}
+
+// --- buttons -------------------------------------------------------------------------------
+
+class ButtonWindow : public Window {
+ public:
+  ButtonWindow(QWidget* parent, const DialogItem& item)
+      : Window(MakeWidget(parent, item), item.id, item.style, item.exStyle, item.text, false) {
+    if (auto* button = qobject_cast<QAbstractButton*>(Widget()))
+      QObject::connect(button, &QAbstractButton::clicked, [this] { Clicked(); });
+  }
+
+  bool IsRadioButton() const override {
+    return Type() == BS_RADIOBUTTON || Type() == BS_AUTORADIOBUTTON;
+  }
+  UINT CtlColorKind() const override {
+    return Type() == BS_PUSHBUTTON || Type() == BS_DEFPUSHBUTTON ? CTLCOLOR_BTN : CTLCOLOR_STATIC;
+  }
+
+  std::string Text() const override {
+    if (auto* box = qobject_cast<QGroupBox*>(Widget())) return FromQString(box->title());
+    return FromQString(static_cast<QAbstractButton*>(Widget())->text());
+  }
+  void SetText(const std::string& text) override {
+    if (auto* box = qobject_cast<QGroupBox*>(Widget()))
+      box->setTitle(ToQString(text));
+    else
+      static_cast<QAbstractButton*>(Widget())->setText(ToQString(text));
+    RefreshColours();
+  }
+
+  LRESULT DefaultProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    auto* button = qobject_cast<QAbstractButton*>(Widget());
+    switch (message) {
+      case BM_GETCHECK:
+        return button && button->isCheckable() && button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+      case BM_SETCHECK:
+        if (button && button->isCheckable()) button->setChecked(wParam == BST_CHECKED);
+        RefreshColours();
+        return 0;
+      default:
+        return Window::DefaultProc(message, wParam, lParam);
+    }
+  }
+
+ private:
+  DWORD Type() const { return Style() & BS_TYPEMASK; }
+
+  static QWidget* MakeWidget(QWidget* parent, const DialogItem& item) {
+    const QString text = ToQString(item.text);
+    switch (item.style & BS_TYPEMASK) {
+      case BS_CHECKBOX:
+      case BS_AUTOCHECKBOX:
+      case BS_3STATE:
+      case BS_AUTO3STATE:
+        return new QCheckBox(text, parent);
+      case BS_RADIOBUTTON:
+      case BS_AUTORADIOBUTTON: {
+        auto* radio = new QRadioButton(text, parent);
+        radio->setAutoExclusive(false);  // the group is the dialog's, and may have none on
+        return radio;
+      }
+      case BS_GROUPBOX: {
+        auto* box = new QGroupBox(text, parent);
+        box->setFocusPolicy(Qt::NoFocus);
+        return box;
+      }
+      default: {
+        auto* button = new QPushButton(text, parent);
+        const bool isDefault = (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+        button->setAutoDefault(isDefault);
+        button->setDefault(isDefault);
+        return button;
+      }
+    }
+  }
+
+  void Clicked() {
+    auto* button = static_cast<QAbstractButton*>(Widget());
+    if (Type() == BS_CHECKBOX || Type() == BS_RADIOBUTTON || Type() == BS_3STATE) {
+      button->setChecked(!button->isChecked());  // only the automatic kinds check themselves
+    } else if (Type() == BS_AUTORADIOBUTTON) {
+      button->setChecked(true);
+      // The group runs from the last WS_GROUP item at or before this button.
+      Window* start = Parent()->Children().front().get();
+      for (const auto& sibling : Parent()->Children()) {
+        if (sibling->Style() & WS_GROUP) start = sibling.get();
+        if (sibling.get() == this) break;
+      }
+      for (Window* other : RadioGroup(start))
+        if (other != this) other->DefaultProc(BM_SETCHECK, BST_UNCHECKED, 0);
+    }
+    RefreshColours();
+    NotifyParent(BN_CLICKED);
+  }
+};
+
+// --- edits ---------------------------------------------------------------------------------
+
+class EditWindow : public Window {
+ public:
+  EditWindow(QWidget* parent, const DialogItem& item)
+      : Window(new QLineEdit(parent), item.id, item.style, item.exStyle, item.text, false) {
+    auto* edit = Edit();
+    edit->setText(ToQString(item.text));
+    edit->setReadOnly(item.style & ES_READONLY);
+    edit->setFrame((item.style & WS_BORDER) ||
+                   (item.exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)));
+    if (item.style & ES_CENTER) edit->setAlignment(Qt::AlignCenter);
+    if (item.style & ES_RIGHT) edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QObject::connect(edit, &QLineEdit::textChanged, [this] { NotifyParent(EN_CHANGE); });
+  }
+
+  UINT CtlColorKind() const override {
+    return Edit()->isReadOnly() || !Enabled() ? CTLCOLOR_STATIC : CTLCOLOR_EDIT;
+  }
+  std::string Text() const override { return FromQString(Edit()->text()); }
+  void SetText(const std::string& text) override {
+    Edit()->setText(ToQString(text));
+    RefreshColours();
+  }
+
+  LRESULT DefaultProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    switch (message) {
+      case EM_SETSEL: {
+        const int start = static_cast<int>(static_cast<std::intptr_t>(wParam));
+        const int end = static_cast<int>(lParam);
+        if (start == 0 && end == -1)
+          Edit()->selectAll();
+        else if (start < 0)
+          Edit()->deselect();
+        else
+          Edit()->setSelection(start, std::max(0, end - start));
+        return 0;
+      }
+      case EM_SETREADONLY:
+        Edit()->setReadOnly(wParam != 0);
+        SetStyleBits(ES_READONLY, wParam != 0);
+        RefreshColours();
+        return TRUE;
+      default:
+        return Window::DefaultProc(message, wParam, lParam);
+    }
+  }
+
+ private:
+  QLineEdit* Edit() const { return static_cast<QLineEdit*>(Widget()); }
+};
+
+// --- statics -------------------------------------------------------------------------------
+
+class StaticWindow : public Window {
+ public:
+  StaticWindow(QWidget* parent, const DialogItem& item)
+      : Window(new QLabel(parent), item.id, item.style, item.exStyle, item.text, false),
+        text_(item.text) {
+    QLabel* label = Label();
+    label->setTextFormat(Qt::PlainText);
+    const DWORD type = item.style & SS_TYPEMASK;
+    const bool centreImage = item.style & SS_CENTERIMAGE;
+    Qt::Alignment horizontal = type == SS_CENTER  ? Qt::AlignHCenter
+                               : type == SS_RIGHT ? Qt::AlignRight
+                                                  : Qt::AlignLeft;
+    if (type == SS_BITMAP || type == SS_ICON)
+      horizontal = centreImage ? Qt::AlignHCenter : Qt::AlignLeft;
+    label->setAlignment(horizontal | (centreImage ? Qt::AlignVCenter : Qt::AlignTop));
+    label->setWordWrap(!centreImage && type <= SS_RIGHT);
+    if ((item.exStyle & (WS_EX_STATICEDGE | WS_EX_CLIENTEDGE)) || (item.style & SS_SUNKEN)) {
+      label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      label->setLineWidth(1);
+    } else if (item.style & WS_BORDER) {
+      label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    }
+    if (type == SS_BITMAP && item.imageId) {
+      owned_ = LoadBitmapResource(item.imageId);
+      ShowImage(owned_.get(), nullptr);
+    } else if (type == SS_ICON && item.imageId) {
+      ShowImage(nullptr, LoadIconResource(item.imageId));
+    } else {
+      label->setText(WithoutMnemonics(text_));
+    }
+  }
+
+  UINT CtlColorKind() const override { return CTLCOLOR_STATIC; }
+  std::string Text() const override { return text_; }
+  void SetText(const std::string& text) override {
+    text_ = text;
+    if (!bitmap_ && !icon_) Label()->setText(WithoutMnemonics(text));
+    RefreshColours();
+  }
+
+  LRESULT DefaultProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    switch (message) {
+      case STM_SETIMAGE: {
+        const LRESULT previous = wParam == IMAGE_ICON ? reinterpret_cast<LRESULT>(icon_)
+                                                      : reinterpret_cast<LRESULT>(bitmap_);
+        if (wParam == IMAGE_ICON)
+          ShowImage(nullptr, reinterpret_cast<HICON>(lParam));
+        else
+          ShowImage(reinterpret_cast<HBITMAP>(lParam), nullptr);
+        return previous;
+      }
+      case STM_GETIMAGE:
+        return wParam == IMAGE_ICON ? reinterpret_cast<LRESULT>(icon_)
+                                    : reinterpret_cast<LRESULT>(bitmap_);
+      default:
+        return Window::DefaultProc(message, wParam, lParam);
+    }
+  }
+
+ private:
+  QLabel* Label() const { return static_cast<QLabel*>(Widget()); }
+
+  void ShowImage(HBITMAP bitmap, HICON icon) {
+    bitmap_ = bitmap;
+    icon_ = icon;
+    QLabel* label = Label();
+    if (bitmap) {
+      label->setPixmap(QPixmap::fromImage(bitmap->image));
+    } else if (icon) {
+      label->setPixmap(QPixmap::fromImage(icon->image)
+                           .scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    } else if ((Style() & SS_TYPEMASK) == SS_BITMAP || (Style() & SS_TYPEMASK) == SS_ICON) {
+      label->setPixmap(QPixmap());  // an empty picture
+    } else {
+      label->setText(WithoutMnemonics(text_));
+    }
+    label->update();
+  }
+
+  std::string text_;
+  std::unique_ptr<HBITMAP__> owned_;  // the template's own picture
+  HBITMAP bitmap_ = nullptr;
+  HICON icon_ = nullptr;
+};
+
+// --- list boxes ----------------------------------------------------------------------------
+
+class ListBoxWindow : public Window {
+ public:
+  ListBoxWindow(QWidget* parent, const DialogItem& item)
+      : Window(new QListWidget(parent), item.id, item.style, item.exStyle, "", false) {
+    QListWidget* list = List();
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setFrameStyle((item.style & WS_BORDER) ||
+                                (item.exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE))
+                            ? QFrame::StyledPanel | QFrame::Sunken
+                            : QFrame::NoFrame);
+    list->setVerticalScrollBarPolicy((item.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded
+                                                               : Qt::ScrollBarAlwaysOff);
+    for (const std::string& text : item.items) Add(ToQString(text));
+    UpdateHorizontalScrollBar();
+    if (item.style & LBS_NOTIFY) {
+      QObject::connect(list, &QListWidget::itemSelectionChanged, [this] {
+        if (!quiet_) NotifyParent(LBN_SELCHANGE);
+      });
+      QObject::connect(list, &QListWidget::itemDoubleClicked, [this] { NotifyParent(LBN_DBLCLK); });
+    }
+  }
+
+  UINT CtlColorKind() const override { return CTLCOLOR_LISTBOX; }
+
+  LRESULT DefaultProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    QListWidget* list = List();
+    const int count = list->count();
+    const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
+    Quietly quiet(quiet_);
+    switch (message) {
+      case LB_ADDSTRING:
+        return Add(ToQString(TextArgument(lParam)));
+      case LB_INSERTSTRING:
+        if (index > count) return LB_ERR;
+        list->insertItem(index < 0 ? count : index, ToQString(TextArgument(lParam)));
+        return index < 0 ? count : index;
+      case LB_DELETESTRING:
+        if (index < 0 || index >= count) return LB_ERR;
+        delete list->takeItem(index);
+        return count - 1;
+      case LB_RESETCONTENT:
+        list->clear();
+        return 0;
+      case LB_GETCOUNT:
+        return count;
+      case LB_GETCURSEL: {
+        const auto selected = list->selectedItems();
+        return selected.isEmpty() ? LB_ERR : list->row(selected.front());
+      }
+      case LB_SETCURSEL:
+        if (index < 0 || index >= count) {
+          list->clearSelection();
+          list->setCurrentRow(-1);
+          return LB_ERR;
+        }
+        list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+        list->scrollToItem(list->item(index));
+        return index;
+      case LB_GETTEXT:
+        return index < 0 || index >= count ? LB_ERR : CopyItem(list->item(index)->text(), lParam);
+      case LB_GETTEXTLEN:
+        return index < 0 || index >= count
+                   ? LB_ERR
+                   : static_cast<LRESULT>(FromQString(list->item(index)->text()).size());
+      case LB_FINDSTRINGEXACT:
+        return FindFrom(count, index, [&](int i) {
+          return CompareItems(list->item(i)->text(), ToQString(TextArgument(lParam))) == 0;
+        });
+      case LB_SELECTSTRING: {
+        const QString prefix = ToQString(TextArgument(lParam));
+        const int found = FindFrom(count, index, [&](int i) {
+          return list->item(i)->text().startsWith(prefix, Qt::CaseInsensitive);
+        });
+        if (found >= 0) list->setCurrentRow(found, QItemSelectionModel::ClearAndSelect);
+        return found;
+      }
+      case LB_SETHORIZONTALEXTENT:
+        extent_ = index;
+        UpdateHorizontalScrollBar();
+        return 0;
+      case LB_GETHORIZONTALEXTENT:
+        return extent_;
+      default:
+        return Window::DefaultProc(message, wParam, lParam);
+    }
+  }
+
+ private:
+  QListWidget* List() const { return static_cast<QListWidget*>(Widget()); }
+
+  int Add(const QString& text) {
+    QListWidget* list = List();
+    int at = list->count();
+    if (Style() & LBS_SORT)
+      for (int i = 0; i < list->count(); ++i)
+        if (CompareItems(list->item(i)->text(), text) > 0) {
+          at = i;
+          break;
+        }
+    list->insertItem(at, text);
+    return at;
+  }
+
+  // Windows shows the horizontal bar only for WS_HSCROLL and an extent wider than the list.
+  void UpdateHorizontalScrollBar() {
+    QListWidget* list = List();
+    const bool needed = (Style() & WS_HSCROLL) && extent_ > list->viewport()->width();
+    list->setHorizontalScrollBarPolicy(needed ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  }
+
+  int extent_ = 0;
+  bool quiet_ = false;
+};
+
+// --- combo boxes ---------------------------------------------------------------------------
+
+class ComboBoxWindow : public Window {
+ public:
+  ComboBoxWindow(QWidget* parent, const DialogItem& item)
+      : Window(new QComboBox(parent), item.id, item.style, item.exStyle, "", false) {
+    QComboBox* combo = Combo();
+    const DWORD type = item.style & 0x3;
+    combo->setEditable(type == CBS_DROPDOWN || type == CBS_SIMPLE);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    {
+      Quietly quiet(quiet_);
+      for (const std::string& text : item.items) Add(ToQString(text));
+    }
+    QObject::connect(combo, &QComboBox::currentIndexChanged, [this] {
+      if (!quiet_) NotifyParent(CBN_SELCHANGE);
+    });
+    QObject::connect(combo, &QComboBox::activated, [this] {
+      if (!quiet_) NotifyParent(CBN_SELENDOK);
+    });
+    if (QLineEdit* edit = combo->lineEdit())
+      QObject::connect(edit, &QLineEdit::textEdited, [this] { NotifyParent(CBN_EDITCHANGE); });
+  }
+
+  UINT CtlColorKind() const override { return Editable() ? CTLCOLOR_EDIT : CTLCOLOR_LISTBOX; }
+
+  std::string Text() const override {
+    if (Editable()) return FromQString(Combo()->lineEdit()->text());
+    return Combo()->currentIndex() < 0 ? std::string() : FromQString(Combo()->currentText());
+  }
+  void SetText(const std::string& text) override {
+    if (!Editable()) return;
+    Quietly quiet(quiet_);
+    Combo()->lineEdit()->setText(ToQString(text));
+    RefreshColours();
+  }
+
+  LRESULT DefaultProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    QComboBox* combo = Combo();
+    const int count = combo->count();
+    const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
+    Quietly quiet(quiet_);
+    switch (message) {
+      case WM_SETTEXT:
+        if (!Editable()) return CB_ERR;
+        return Window::DefaultProc(message, wParam, lParam);
+      case CB_ADDSTRING:
+        return Add(ToQString(TextArgument(lParam)));
+      case CB_INSERTSTRING:
+        if (index > count) return CB_ERR;
+        return Insert(index < 0 ? count : index, ToQString(TextArgument(lParam)));
+      case CB_DELETESTRING:
+        if (index < 0 || index >= count) return CB_ERR;
+        Delete(index);
+        return count - 1;
+      case CB_RESETCONTENT:
+        combo->clear();
+        if (Editable()) combo->lineEdit()->clear();
+        return 0;
+      case CB_GETCOUNT:
+        return count;
+      case CB_GETCURSEL:
+        return combo->currentIndex() < 0 ? CB_ERR : combo->currentIndex();
+      case CB_SETCURSEL:
+        Select(index >= 0 && index < count ? index : -1);
+        RefreshColours();
+        return index >= 0 && index < count ? index : CB_ERR;
+      case CB_GETLBTEXT:
+        return index < 0 || index >= count ? CB_ERR : CopyItem(combo->itemText(index), lParam);
+      case CB_GETLBTEXTLEN:
+        return index < 0 || index >= count
+                   ? CB_ERR
+                   : static_cast<LRESULT>(FromQString(combo->itemText(index)).size());
+      case CB_FINDSTRINGEXACT:
+        return FindFrom(count, index, [&](int i) {
+          return CompareItems(combo->itemText(i), ToQString(TextArgument(lParam))) == 0;
+        });
+      case CB_SELECTSTRING: {
+        const QString prefix = ToQString(TextArgument(lParam));
+        const int found = FindFrom(count, index, [&](int i) {
+          return combo->itemText(i).startsWith(prefix, Qt::CaseInsensitive);
+        });
+        if (found >= 0) Select(found);
+        return found;
+      }
+      default:
+        return Window::DefaultProc(message, wParam, lParam);
+    }
+  }
+
+ private:
+  QComboBox* Combo() const { return static_cast<QComboBox*>(Widget()); }
+  bool Editable() const { return Combo()->isEditable(); }
+
+  int Add(const QString& text) {
+    QComboBox* combo = Combo();
+    int at = combo->count();
+    if (Style() & CBS_SORT)
+      for (int i = 0; i < combo->count(); ++i)
+        if (CompareItems(combo->itemText(i), text) > 0) {
+          at = i;
+          break;
+        }
+    return Insert(at, text);
+  }
+
+  // Qt selects the first item put into an empty list; Windows selects nothing, and an edit
+  // field keeps its text.
+  int Insert(int at, const QString& text) {
+    QComboBox* combo = Combo();
+    const int selected = combo->currentIndex();
+    const QString edited = Editable() ? combo->lineEdit()->text() : QString();
+    combo->insertItem(at, text);
+    combo->setCurrentIndex(selected < 0 ? -1 : (at <= selected ? selected + 1 : selected));
+    if (Editable()) combo->lineEdit()->setText(edited);
+    return at;
+  }
+
+  void Delete(int index) {
+    QComboBox* combo = Combo();
+    const int selected = combo->currentIndex();
+    const QString edited = Editable() ? combo->lineEdit()->text() : QString();
+    combo->removeItem(index);
+    combo->setCurrentIndex(selected == index ? -1 : (index < selected ? selected - 1 : selected));
+    if (Editable()) combo->lineEdit()->setText(edited);
+  }
+
+  // Selecting an item puts its text into the edit field; clearing the selection empties it.
+  void Select(int index) {
+    QComboBox* combo = Combo();
+    combo->setCurrentIndex(index);
+    if (Editable()) combo->lineEdit()->setText(index < 0 ? QString() : combo->itemText(index));
+  }
+
+  bool quiet_ = false;
+};
+
+// --- progress bars -------------------------------------------------------------------------
+
+class ProgressWindow : public Window {
+ public:
+  ProgressWindow(QWidget* parent, const DialogItem& item)
+      : Window(new QProgressBar(parent), item.id, item.style, item.exStyle, "", false) {
+    Bar()->setTextVisible(false);
+    win32::ShowProgress(Bar(), state_);
+  }
+
+  UINT CtlColorKind() const override { return CTLCOLOR_STATIC; }
+
+  LRESULT DefaultProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    const int value = static_cast<int>(static_cast<std::intptr_t>(wParam));
+    LRESULT result = 0;
+    switch (message) {
+      case PBM_SETRANGE:
+        result = MAKELONG(static_cast<WORD>(state_.min), static_cast<WORD>(state_.max));
+        state_.SetRange(static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lParam))),
+                        static_cast<short>(HIWORD(static_cast<std::uintptr_t>(lParam))));
+        break;
+      case PBM_SETRANGE32:
+        result = MAKELONG(static_cast<WORD>(state_.min), static_cast<WORD>(state_.max));
+        state_.SetRange(value, static_cast<int>(lParam));
+        break;
+      case PBM_GETRANGE:
+        return wParam ? state_.min : state_.max;
+      case PBM_SETPOS:
+        result = state_.SetPosition(value);
+        break;
+      case PBM_DELTAPOS:
+        result = state_.Offset(value);
+        break;
+      case PBM_SETSTEP:
+        return state_.SetStep(value);
+      case PBM_STEPIT:
+        result = state_.StepIt();
+        break;
+      case PBM_GETPOS:
+        return state_.position;
+      default:
+        return Window::DefaultProc(message, wParam, lParam);
+    }
+    win32::ShowProgress(Bar(), state_);
+    return result;
+  }
+
+ private:
+  QProgressBar* Bar() const { return static_cast<QProgressBar*>(Widget()); }
+
+  win32::ProgressBarState state_;
+};
+
+std::unique_ptr<Window> MakeItem(QWidget* parent, const DialogItem& item) {
+  switch (item.kind) {
+    case ControlClass::Button:
+      return std::make_unique<ButtonWindow>(parent, item);
+    case ControlClass::Edit:
+      return std::make_unique<EditWindow>(parent, item);
+    case ControlClass::Static:
+      return std::make_unique<StaticWindow>(parent, item);
+    case ControlClass::ListBox:
+      return std::make_unique<ListBoxWindow>(parent, item);
+    case ControlClass::ComboBox:
+      return std::make_unique<ComboBoxWindow>(parent, item);
+    case ControlClass::ProgressBar:
+      return std::make_unique<ProgressWindow>(parent, item);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+QFont DialogFont(const DialogTemplate& dialog) {
+  return MapFont(dialog.fontName, PointsToPixels(dialog.pointSize));
+}
+
+QSize BuildDialogItems(Window* parent, const DialogTemplate& dialog) {
+  const QFont font = DialogFont(dialog);
+  const DialogBaseUnits base = DialogFontBaseUnits(dialog.fontName, dialog.pointSize);
+  QWidget* previousTab = nullptr;
+  for (const DialogItem& item : dialog.items) {
+    std::unique_ptr<Window> window = MakeItem(parent->Widget(), item);
+    QWidget* widget = window->Widget();
+    widget->setFont(font);
+    const RECT place =
+        DialogUnitsToPixels(RECT{item.x, item.y, item.x + item.cx, item.y + item.cy}, base);
+    int height = place.bottom - place.top;
+    // A combo box's height in the template includes its open list.
+    if (item.kind == ControlClass::ComboBox) height = std::min(height, widget->sizeHint().height());
+    widget->setGeometry(place.left, place.top, place.right - place.left, height);
+    widget->setFocusPolicy((item.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    if (item.kind == ControlClass::Static) widget->setFocusPolicy(Qt::NoFocus);
+    widget->setEnabled(!(item.style & WS_DISABLED));
+    widget->setVisible(item.style & WS_VISIBLE);
+    if (item.style & WS_TABSTOP) {
+      if (previousTab) QWidget::setTabOrder(previousTab, widget);
+      previousTab = widget;
+    }
+    parent->AddChild(std::move(window));
+  }
+  const RECT size = DialogUnitsToPixels(RECT{0, 0, dialog.cx, dialog.cy}, base);
+  return QSize(size.right, size.bottom);
+}
+
+}  // namespace afx

@@ -1,0 +1,408 @@
+#include "afxdoc.h"
+
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QShortcut>
+#include <algorithm>
+#include <utility>
+
+#include "afxapp.h"
+#include "afxgdiobjects.h"
+#include "afxqt.h"
+#include "afxwindow.h"
+#include "win32/gui_thread.h"
+
+using win32::OnGuiThread;
+
+namespace {
+
+constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
+
+void SendCommand(HWND window, UINT id, WORD code) {
+  ::SendMessageA(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), code), 0);
+}
+
+void AddMenuItems(QMenu* menu, const std::vector<afx::MenuItem>& items, HWND frame) {
+  for (const afx::MenuItem& item : items) {
+    if (!item.items.empty()) {
+      AddMenuItems(menu->addMenu(afx::ToQString(item.text)), item.items, frame);
+    } else if (item.text.empty()) {
+      menu->addSeparator();
+    } else {
+      const UINT id = item.id;
+      QObject::connect(menu->addAction(afx::ToQString(item.text)), &QAction::triggered,
+                       [frame, id] { SendCommand(frame, id, 0); });
+    }
+  }
+}
+
+// The Qt keys of an accelerator's key: Enter is both Return and the keypad's Enter.
+std::vector<int> QtKeys(const afx::ACCEL& accel) {
+  if (!(accel.fVirt & FVIRTKEY)) return {accel.key};
+  const WORD key = accel.key;
+  if (key == VK_RETURN) return {Qt::Key_Return, Qt::Key_Enter};
+  if (key == VK_ESCAPE) return {Qt::Key_Escape};
+  if (key >= VK_F1 && key < VK_F1 + 24) return {Qt::Key_F1 + (key - VK_F1)};
+  if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return {key};
+  return {};
+}
+
+void AddAccelerators(QWidget* frameWidget, const std::vector<afx::ACCEL>& table, HWND frame) {
+  for (const afx::ACCEL& accel : table) {
+    int modifiers = 0;
+    if (accel.fVirt & FSHIFT) modifiers |= Qt::SHIFT;
+    if (accel.fVirt & FCONTROL) modifiers |= Qt::CTRL;
+    if (accel.fVirt & FALT) modifiers |= Qt::ALT;
+    for (int key : QtKeys(accel)) {
+      auto* shortcut = new QShortcut(QKeySequence(key | modifiers), frameWidget);
+      shortcut->setContext(Qt::WindowShortcut);
+      const UINT id = accel.cmd;
+      QObject::connect(shortcut, &QShortcut::activated, [frame, id] { SendCommand(frame, id, 1); });
+    }
+  }
+}
+
+}  // namespace
+
+// --- document --------------------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
+
+BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
+END_MESSAGE_MAP()
+
+CDocument::CDocument() = default;
+
+CDocument::~CDocument() {
+  if (m_pView) m_pView->m_pDocument = nullptr;
+}
+
+BOOL CDocument::OnNewDocument() {
+  DeleteContents();
+  SetModifiedFlag(FALSE);
+  return TRUE;
+}
+
+void CDocument::Serialize(CArchive&) {}
+
+void CDocument::SetTitle(LPCTSTR title) {
+  m_strTitle = title;
+}
+
+// --- views -----------------------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CView, CWnd)
+IMPLEMENT_DYNAMIC(CScrollView, CView)
+IMPLEMENT_DYNAMIC(CFormView, CScrollView)
+
+BEGIN_MESSAGE_MAP(CView, CWnd)
+END_MESSAGE_MAP()
+BEGIN_MESSAGE_MAP(CScrollView, CView)
+END_MESSAGE_MAP()
+BEGIN_MESSAGE_MAP(CFormView, CScrollView)
+END_MESSAGE_MAP()
+
+CView::CView() = default;
+
+CView::~CView() {
+  if (m_pDocument && m_pDocument->m_pView == this) m_pDocument->m_pView = nullptr;
+}
+
+BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
+  if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  return m_pDocument && m_pDocument->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CView::OnInitialUpdate() {
+  Invalidate();
+}
+
+void CView::OnDraw(CDC*) {}
+
+void CView::OnFilePrint() {
+  CPrintInfo info;
+  info.m_bDirect = FALSE;
+  if (!OnPreparePrinting(&info)) return;
+  CDC dc;  // no printer behind it: the page stays empty
+  OnBeginPrinting(&dc, &info);
+  OnPrint(&dc, &info);
+  OnEndPrinting(&dc, &info);
+}
+
+void CView::OnFilePrintPreview() {
+  CPrintInfo info;
+  info.m_bPreview = TRUE;
+  if (!OnPreparePrinting(&info)) return;
+  CDC dc;
+  OnBeginPrinting(&dc, &info);
+  OnPrint(&dc, &info);
+  OnEndPrinting(&dc, &info);
+}
+
+BOOL CView::OnPreparePrinting(CPrintInfo* info) {
+  return DoPreparePrinting(info);
+}
+void CView::OnBeginPrinting(CDC*, CPrintInfo*) {}
+void CView::OnPrint(CDC* dc, CPrintInfo*) {
+  OnDraw(dc);
+}
+void CView::OnEndPrinting(CDC*, CPrintInfo*) {}
+
+BOOL CView::DoPreparePrinting(CPrintInfo*) {
+  return TRUE;
+}
+
+void CScrollView::ResizeParentToFit(BOOL) {
+  CFrameWnd* frame = GetParentFrame();
+  if (!frame) return;
+  OnGuiThread([&] {
+    auto* window = qobject_cast<QMainWindow*>(frame->GetWidget());
+    if (!window) return;
+    const int menuHeight = window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
+    window->resize(m_totalSize.cx, m_totalSize.cy + menuHeight);
+    if (!(frame->GetStyle() & WS_THICKFRAME)) window->setFixedSize(window->size());
+  });
+}
+
+CFormView::CFormView(UINT templateId) : m_nIDTemplate(templateId) {}
+
+BOOL CFormView::Create(LPCTSTR, LPCTSTR, DWORD style, const RECT&, CWnd* parent, UINT id,
+                       CCreateContext*) {
+  return OnGuiThread([&]() -> BOOL {
+    const afx::DialogTemplate* form = afx::FindDialog(m_nIDTemplate);
+    if (form == nullptr || GetWindowObject() != nullptr) return FALSE;
+    QWidget* parentWidget = parent ? parent->GetWidget() : nullptr;
+    auto* widget = new QWidget(parentWidget);
+    widget->setFont(afx::DialogFont(*form));
+    auto window = std::make_unique<afx::Window>(widget, static_cast<int>(id), style | form->style,
+                                                form->exStyle, "", false);
+    if (parent) window->LinkParent(parent->GetWindowObject());
+    afx::Window* created = window.release();
+    AttachCreated(created);
+    const QSize size = afx::BuildDialogItems(created, *form);
+    m_totalSize = CSize(size.width(), size.height());
+    widget->resize(size);
+    if (auto* frame = qobject_cast<QMainWindow*>(parentWidget)) frame->setCentralWidget(widget);
+    widget->setVisible(style & WS_VISIBLE);
+    created->RefreshColours(true);
+    return TRUE;
+  });
+}
+
+void CFormView::OnInitialUpdate() {
+  UpdateData(FALSE);
+  CScrollView::OnInitialUpdate();
+}
+
+// --- frame -----------------------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
+
+BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+CFrameWnd::CFrameWnd() = default;
+
+CFrameWnd::~CFrameWnd() = default;
+
+BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
+  if (cs.style == 0) cs.style = static_cast<LONG>(WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE);
+  return TRUE;
+}
+
+BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
+  m_nIDResource = resourceId;
+  CString title;
+  if (context && context->m_pNewDocTemplate) context->m_pNewDocTemplate->GetDocString(title, 0);
+  CREATESTRUCT cs{};
+  cs.lpCreateParams = context;
+  cs.style = static_cast<LONG>(style);
+  cs.lpszName = title;
+  cs.hwndParent = parent ? parent->m_hWnd : nullptr;
+  if (!PreCreateWindow(cs)) return FALSE;
+  const DWORD finalStyle = static_cast<DWORD>(cs.style);
+  const bool created = OnGuiThread([&]() -> bool {
+    auto* widget = new QMainWindow(nullptr, afx::TopLevelFlags(finalStyle));
+    widget->setAttribute(Qt::WA_DeleteOnClose, false);
+    widget->setWindowTitle(afx::ToQString(cs.lpszName));
+    auto window = std::make_unique<afx::Window>(widget, 0, finalStyle & ~WS_VISIBLE, 0,
+                                                cs.lpszName ? cs.lpszName : "", true);
+    const HWND handle = window->Handle();
+    AttachCreated(window.release());
+    if (const auto* menu = afx::FindMenu(resourceId)) {
+      for (const afx::MenuItem& popup : *menu) {
+        if (popup.items.empty()) {
+          const UINT id = popup.id;
+          QObject::connect(widget->menuBar()->addAction(afx::ToQString(popup.text)),
+                           &QAction::triggered, [handle, id] { SendCommand(handle, id, 0); });
+        } else {
+          AddMenuItems(widget->menuBar()->addMenu(afx::ToQString(popup.text)), popup.items, handle);
+        }
+      }
+    }
+    if (const auto* table = afx::FindAccelerators(resourceId))
+      AddAccelerators(widget, *table, handle);
+    if (HICON icon = afx::LoadIconResource(resourceId))
+      widget->setWindowIcon(QIcon(QPixmap::fromImage(icon->image)));
+    return true;
+  });
+  if (!created) return FALSE;
+  if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    DestroyWindow();  // the frame deletes itself
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int CFrameWnd::OnCreate(LPCREATESTRUCT cs) {
+  return OnCreateClient(cs, static_cast<CCreateContext*>(cs ? cs->lpCreateParams : nullptr)) ? 0
+                                                                                             : -1;
+}
+
+BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
+  if (!context || !context->m_pNewViewClass) return TRUE;
+  auto* view = static_cast<CView*>(context->m_pNewViewClass->CreateObject());
+  if (!view) return FALSE;
+  view->m_pDocument = context->m_pCurrentDoc;
+  if (context->m_pCurrentDoc) context->m_pCurrentDoc->m_pView = view;
+  if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(), this, AFX_IDW_PANE_FIRST,
+                    context)) {
+    delete view;
+    return FALSE;
+  }
+  m_pViewActive = view;
+  return TRUE;
+}
+
+void CFrameWnd::RecalcLayout(BOOL) {
+  OnGuiThread([&] {
+    if (QWidget* widget = GetWidget()) widget->updateGeometry();
+  });
+}
+
+void CFrameWnd::InitialUpdateFrame(CDocument* doc, BOOL makeVisible) {
+  if (doc && (GetStyle() & FWS_ADDTOTITLE) && doc->GetDocTemplate()) {
+    CString name;
+    doc->GetDocTemplate()->GetDocString(name, 0);
+    SetWindowText(doc->GetTitle() + " - " + name);
+  }
+  if (m_pViewActive) m_pViewActive->OnInitialUpdate();
+  if (makeVisible) RecalcLayout();
+}
+
+CDocument* CFrameWnd::GetActiveDocument() const {
+  return m_pViewActive ? m_pViewActive->GetDocument() : nullptr;
+}
+
+BOOL CFrameWnd::DestroyWindow() {
+  if (CView* view = std::exchange(m_pViewActive, nullptr)) {
+    if (!view->DestroyWindow()) delete view;  // a view without a window deletes nothing itself
+  }
+  return CWnd::DestroyWindow();
+}
+
+void CFrameWnd::PostNcDestroy() {
+  if (AfxGetApp() && AfxGetApp()->m_pMainWnd == this) AfxGetApp()->m_pMainWnd = nullptr;
+  delete this;
+}
+
+BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
+  if (m_pViewActive && m_pViewActive->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  CWinApp* app = AfxGetApp();
+  return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+// --- document templates ----------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
+IMPLEMENT_DYNAMIC(CSingleDocTemplate, CDocTemplate)
+
+CDocTemplate::CDocTemplate(UINT resourceId, CRuntimeClass* docClass, CRuntimeClass* frameClass,
+                           CRuntimeClass* viewClass)
+    : m_nIDResource(resourceId),
+      m_pDocClass(docClass),
+      m_pFrameClass(frameClass),
+      m_pViewClass(viewClass) {}
+
+CDocTemplate::~CDocTemplate() = default;
+
+BOOL CDocTemplate::GetDocString(CString& text, int index) const {
+  CString whole;
+  text.Empty();
+  if (!whole.LoadString(m_nIDResource)) return FALSE;
+  int start = 0;
+  for (int part = 0; part < index; ++part) {
+    start = whole.Find('\n', start);
+    if (start < 0) return FALSE;
+    ++start;
+  }
+  const int end = whole.Find('\n', start);
+  text = end < 0 ? whole.Mid(start) : whole.Mid(start, end - start);
+  return TRUE;
+}
+
+CSingleDocTemplate::CSingleDocTemplate(UINT resourceId, CRuntimeClass* docClass,
+                                       CRuntimeClass* frameClass, CRuntimeClass* viewClass)
+    : CDocTemplate(resourceId, docClass, frameClass, viewClass) {}
+
+CSingleDocTemplate::~CSingleDocTemplate() {
+  delete m_pOnlyDoc;
+}
+
+CDocument* CSingleDocTemplate::OpenDocumentFile(LPCTSTR pathName, BOOL makeVisible) {
+  if (m_pOnlyDoc) {
+    // One document: a new one empties the existing document and keeps its windows.
+    return m_pOnlyDoc->OnNewDocument() ? m_pOnlyDoc : nullptr;
+  }
+  CDocument* doc = nullptr;
+  CFrameWnd* frame = nullptr;
+  try {
+    doc = static_cast<CDocument*>(m_pDocClass->CreateObject());
+    if (!doc) return nullptr;
+    doc->m_pDocTemplate = this;
+    CString name;
+    if (pathName && *pathName) {
+      name = pathName;
+      const int slash = std::max(name.Find('/'), name.Find('\\'));
+      if (slash >= 0) name = name.Mid(slash + 1);
+    } else {
+      GetDocString(name, 1);
+      if (name.IsEmpty()) name = "Untitled";
+    }
+    doc->SetTitle(name);
+    CCreateContext context;
+    context.m_pNewViewClass = m_pViewClass;
+    context.m_pCurrentDoc = doc;
+    context.m_pNewDocTemplate = this;
+    frame = static_cast<CFrameWnd*>(m_pFrameClass->CreateObject());
+    if (!frame ||
+        !frame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context)) {
+      // A frame whose creation failed has deleted itself.
+      delete doc;
+      return nullptr;
+    }
+    if (!doc->OnNewDocument()) {
+      frame->DestroyWindow();
+      delete doc;
+      return nullptr;
+    }
+  } catch (...) {
+    // A constructor or creation handler failed: nothing of the new document stays.
+    if (frame) {
+      if (frame->GetSafeHwnd())
+        frame->DestroyWindow();
+      else
+        delete frame;
+    }
+    delete doc;
+    return nullptr;
+  }
+  m_pOnlyDoc = doc;
+  CWinApp* app = AfxGetApp();
+  if (app && app->m_pMainWnd == nullptr) app->m_pMainWnd = frame;
+  frame->InitialUpdateFrame(doc, makeVisible);
+  return doc;
+}
