@@ -8,6 +8,7 @@
 
 #include "GuiThread.h"
 #include "QtBridge.h"
+#include "win32/progress_bar_widget.h"
 
 namespace {
 
@@ -66,69 +67,59 @@ TProgressBar::TProgressBar(TComponent* owner) : TWinControl(owner, new QProgress
 }
 
 int TProgressBar::Min() const {
-  return vcl::OnGuiThread([&] { return min_; });
+  return vcl::OnGuiThread([&] { return state_.min; });
 }
 int TProgressBar::Max() const {
-  return vcl::OnGuiThread([&] { return max_; });
+  return vcl::OnGuiThread([&] { return state_.max; });
 }
 int TProgressBar::Position() const {
-  return vcl::OnGuiThread([&] { return position_; });
+  return vcl::OnGuiThread([&] { return state_.position; });
 }
 int TProgressBar::Step() const {
-  return vcl::OnGuiThread([&] { return step_; });
+  return vcl::OnGuiThread([&] { return state_.step; });
 }
 
 void TProgressBar::SetMin(int min) {
   vcl::OnGuiThread([&] {
-    min_ = min;
-    SetPosition(position_);
+    state_.SetRange(min, state_.max);
+    Show();
   });
 }
 
 void TProgressBar::SetMax(int max) {
   vcl::OnGuiThread([&] {
-    max_ = max;
-    SetPosition(position_);
+    state_.SetRange(state_.min, max);
+    Show();
   });
 }
 
 void TProgressBar::SetPosition(int position) {
   vcl::OnGuiThread([&] {
-    position_ = min_ <= max_ ? std::clamp(position, min_, max_) : position;
+    state_.SetPosition(position);
     Show();
   });
 }
 
 void TProgressBar::SetStep(int step) {
-  vcl::OnGuiThread([&] { step_ = step; });
+  vcl::OnGuiThread([&] { state_.SetStep(step); });
 }
 
 void TProgressBar::StepIt() {
   vcl::OnGuiThread([&] {
-    if (min_ == max_) return;
-    int next = position_ + step_;
-    const int span = max_ - min_;
-    if (next > max_) next = (next - min_) % span + min_;
-    if (next < min_) next = (next - min_) % span + max_;
-    position_ = next;
+    state_.StepIt();
     Show();
   });
 }
 
 void TProgressBar::StepBy(int delta) {
-  vcl::OnGuiThread([&] { SetPosition(position_ + delta); });
+  vcl::OnGuiThread([&] {
+    state_.Offset(delta);
+    Show();
+  });
 }
 
 void TProgressBar::Show() {
-  auto* bar = static_cast<QProgressBar*>(Widget());
-  if (max_ > min_) {
-    bar->setRange(min_, max_);
-    bar->setValue(position_);
-  } else {
-    // An empty range would make Qt show a busy indicator; Windows shows an empty bar.
-    bar->setRange(0, 1);
-    bar->setValue(0);
-  }
+  win32::ShowProgress(static_cast<QProgressBar*>(Widget()), state_);
 }
 
 TStatusPanel::TStatusPanel(TStatusBar* bar) : bar_(bar), label_(new QLabel(bar->Widget())) {

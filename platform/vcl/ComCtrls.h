@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Controls.h"
+#include "win32/progress_bar.h"
 
 using TEdgeBorders = unsigned;
 constexpr TEdgeBorders ebLeft = 1;
@@ -39,10 +40,7 @@ class TProgressBar : public TWinControl {
  private:
   void Show();
 
-  int min_ = 0;
-  int max_ = 100;
-  int position_ = 0;
-  int step_ = 10;
+  win32::ProgressBarState state_;
 };
 
 class TStatusBar;

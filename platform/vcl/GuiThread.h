@@ -1,23 +1,11 @@
 // Runs a control's access on the GUI thread and waits for it: inline on the GUI thread,
-// a sent call from any other.
+// a sent call from any other (the Windows API layer's one mechanism).
 #pragma once
 
-#include <type_traits>
-
-#include "win32/windows_messages.h"
+#include "win32/gui_thread.h"
 
 namespace vcl {
 
-template <class F>
-auto OnGuiThread(F&& access) -> std::invoke_result_t<F&> {
-  using Result = std::invoke_result_t<F&>;
-  if constexpr (std::is_void_v<Result>) {
-    win32::SendCall(access);
-  } else {
-    Result result{};
-    win32::SendCall([&] { result = access(); });
-    return result;
-  }
-}
+using win32::OnGuiThread;
 
 }  // namespace vcl
