@@ -231,7 +231,6 @@ class CPantrelView : public CFormView {
   // The view's state and PortState<N> in RunConfig.ini.
   void SetPortState(int slot, int state);
   void RunVisiblePort();
-  void GiveFormBack();
   void RunHiddenPort(int slot);
   void RunBackupAndRestore(CDownloadJob& job, int slot);
   void ShowHiddenResult(int slot, const CBitmap& picture, LPCTSTR result);

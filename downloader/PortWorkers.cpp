@@ -169,7 +169,7 @@ void CPantrelView::RunVisiblePort() {
   int32_t comNumber = 0;
   if (!ComNumberOfPortText(portText, comNumber)) {
     m_edStatus.SetWindowText("COM Port Number Error .");
-    GiveFormBack();
+    EnableControls(true);
     return;
   }
   m_edStatus.SetWindowText("");
@@ -190,12 +190,7 @@ void CPantrelView::RunVisiblePort() {
   else if (!m_job.IsStopRequested())
     m_stResult[index].SetWindowText("FAIL");
   StopSlotTimer(slot);
-  GiveFormBack();
-}
-
-void CPantrelView::GiveFormBack() {
-  // On the GUI thread as a whole, where the form's values it looks at are written.
-  win32::SendCall([this] { EnableControls(true); });
+  EnableControls(true);
 }
 
 void CPantrelView::ShowHiddenResult(int slot, const CBitmap& picture, LPCTSTR result) {

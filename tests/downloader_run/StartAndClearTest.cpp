@@ -1,0 +1,98 @@
+// "All Start", the hidden ports' start handlers and the Clear handlers.
+#include <gmock/gmock.h>
+
+#include "RunFixture.h"
+
+namespace {
+
+class StartAndClearTest : public RunFixture {
+ protected:
+  void SetUp() override {
+    RunFixture::SetUp();
+    Start();
+    ChooseOperation(kDownloadOnly);
+    ChooseFormatMode(0);
+    View()->m_cbPort.SetWindowText("COM3");
+  }
+
+  static int Downloads(int com) { return Count(BromCallsOn(com), "BromDownloadJob"); }
+};
+
+TEST_F(StartAndClearTest, AllStartStartsEveryEnabledPortOnce) {
+  View()->OnAllStart();
+  EXPECT_FALSE(ItemEnabled(IDC_START));
+  for (const int id : {IDC_BAUDRATE, IDC_OPERATION, IDC_FORMAT_BEGIN, IDC_DA_SET, IDC_MOBILE_TYPE})
+    EXPECT_FALSE(ItemEnabled(id)) << id;
+  WaitForWorkers();
+  for (int slot = kVisibleSlot; slot <= CPantrelView::kLastSlot; ++slot) {
+    SCOPED_TRACE(slot);
+    const bool neverStarts = slot == 12 || slot == 13;
+    EXPECT_EQ(Downloads(slot), neverStarts ? 0 : 1);
+    EXPECT_EQ(Result(slot), neverStarts ? "" : "PASS");
+  }
+  EXPECT_TRUE(ItemEnabled(IDC_START));
+}
+
+// A port that runs for a while in real time: a slower clock, so that the simulated module's
+// paced waits do not turn into a great many tiny sleeps.
+class RunningPortTest : public StartAndClearTest {
+ protected:
+  void SetUp() override {
+    clockSpeedup = 20;
+    StartAndClearTest::SetUp();
+  }
+};
+
+TEST_F(RunningPortTest, AllStartLeavesARunningPortAlone) {
+  SlowDownload(5, 2000);
+  View()->OnComPort5();
+  ASSERT_TRUE(PumpUntil([this] { return Downloading(5); }));
+  View()->OnAllStart();
+  EXPECT_FALSE(StartEnabled(5));
+  WaitForWorkers();
+  EXPECT_EQ(Downloads(5), 1);
+  EXPECT_EQ(Downloads(4), 1);
+  EXPECT_EQ(Downloads(6), 1);
+  EXPECT_EQ(Result(5), "PASS");
+}
+
+TEST_F(StartAndClearTest, EveryStartHandlerWritesPollAllAlsoWhenItsPortCannotStart) {
+  View()->m_bPollingAll = 1;
+  View()->UpdateData(FALSE);
+  View()->OnComPort12();  // its start button is disabled in the form
+  EXPECT_EQ(RunSetting("PollAll"), "1");
+  EXPECT_EQ(Downloads(12), 0);
+  View()->m_bPollingAll = 0;
+  View()->UpdateData(FALSE);
+  View()->OnComPort13();
+  EXPECT_EQ(RunSetting("PollAll"), "0");
+  EXPECT_FALSE(View()->AnyPortWorkerRunning());
+}
+
+TEST_F(StartAndClearTest, ClearAsksAndResetsOnlyOnYes) {
+  struct Case {
+    int answer;
+    const char* stateAfter;
+  };
+  for (const Case c : {Case{IDNO, "2"}, Case{IDYES, "0"}}) {
+    SCOPED_TRACE(c.answer);
+    WriteRunSetting("PortState12", "2");
+    View()->m_nPortState[12] = 2;
+    boxes.clear();
+    answerBox = [&](const win32::MessageBoxRequest& box) {
+      EXPECT_FALSE(ClearEnabled(12)) << "disabled while the question is open";
+      return box.type == MB_YESNO ? c.answer : IDOK;
+    };
+    View()->OnClearPort12();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "COM12重新升级，前一次保留的校准数据会被清除，确认操作?");
+    EXPECT_EQ(boxes[0].caption, "确认操作");
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_YESNO));
+    EXPECT_EQ(RunSetting("PortState12"), c.stateAfter);
+    EXPECT_EQ(std::to_string(View()->m_nPortState[12]), c.stateAfter);
+    EXPECT_TRUE(ClearEnabled(12));
+    EXPECT_FALSE(ClearEnabled(11));
+  }
+}
+
+}  // namespace
