@@ -11,6 +11,8 @@ class CMainFrame : public CFrameWnd {
  public:
   ~CMainFrame() override;
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  // The port workers end before the view's controls go with the window.
+  BOOL DestroyWindow() override;
 
  protected:
   // Built with the frame, never created as windows: the frame shows neither.
