@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Starts the flasher against a simulated controller: zdu-sim on a pseudo-terminal mapped as
-# COM2, and tornavel in a fresh working folder that holds a sample image (sample.bin).
+# Starts both programs. The flasher runs against a simulated controller: zdu-sim on a
+# pseudo-terminal mapped as COM2, and tornavel in a fresh working folder that holds a sample
+# image (sample.bin). Beside it mirandol starts in a fresh working folder of its own.
 # The programs are taken from build/bin, or from the folder named by TORNAVEL_BIN.
 set -euo pipefail
 
@@ -10,7 +11,7 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}
   echo "run-demo: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); run it in a desktop session" >&2
   exit 1
 fi
-for program in tornavel zdu-sim sample-image; do
+for program in tornavel mirandol zdu-sim sample-image; do
   if [[ ! -x "$bin/$program" ]]; then
     echo "run-demo: $bin/$program is missing; build first (cmake --build build)" >&2
     exit 1
@@ -37,5 +38,13 @@ if [[ -z "$device" ]]; then
 fi
 
 echo "run-demo: controller on $device as COM2; working folder $work (open sample.bin there)"
-cd "$work"
-SERIALCOMM="COM2=$device" "$bin/tornavel"
+
+mirandol_work="$(mktemp -d "${TMPDIR:-/tmp}/mirandol-demo.XXXXXX")"
+echo "run-demo: mirandol in working folder $mirandol_work"
+(cd "$mirandol_work" && exec "$bin/mirandol") &
+downloader=$!
+
+status=0
+(cd "$work" && SERIALCOMM="COM2=$device" exec "$bin/tornavel") || status=$?
+wait "$downloader" || status=$?
+exit "$status"
