@@ -169,6 +169,20 @@ class CPantrelView : public CFormView {
   afx_msg void OnSelchangeOperation();
   afx_msg void OnSelchangeBaudrate();
 
+ private:
+  // The working directory into the settings buffer, the settings' directory text and
+  // m_strWorkDir; false, with all three empty and the operator told, when it cannot be had.
+  bool TakeWorkDir();
+  // The model file of the model that NameIndex selects; a model without a usable name gets
+  // the values of a missing model file.
+  void LoadSelectedModelFile();
+  // Operations 1 and 3 clear the flash after the download.
+  bool ClearsFlash() const;
+  // The keep-list and the engineering-mode handle of the visible port's job; false when
+  // there is no handle.
+  bool PrepareEngMode();
+
+ public:
   // ---- Download set-up ----
   void ReloadDownloadSetup(int flashType, bool firstTime);
   bool LoadDaFile();
@@ -181,7 +195,20 @@ class CPantrelView : public CFormView {
   afx_msg void OnRomFile();
   afx_msg void OnDblclkRomList();
   afx_msg void OnSelchangeRomList();
+  // The path of ROM entry 0 to 19 as the form keeps it: entries 0 to 9 in the settings,
+  // which save three of them, the others in the view.
+  CString& RomPath(int entry);
 
+ private:
+  // A box of the set-up; clearing the flash alone needs no set-up, so it shows none.
+  void ShowSetupError(LPCTSTR text);
+  // The file-open dialog of a file choice, starting from path; the chosen file goes into
+  // path and its control. False on Cancel.
+  bool ChooseFileInto(CString& path, LPCTSTR defaultExtension, LPCTSTR filter);
+
+  CString m_strRomPathAboveSettings[kRomTableSize - CRunConfig::kRomFileCount];
+
+ public:
   // ---- Status display ----
   afx_msg LRESULT OnPortStatus(WPARAM text, LPARAM slot);
   afx_msg LRESULT OnStatusText(WPARAM text, LPARAM unused);
@@ -189,6 +216,11 @@ class CPantrelView : public CFormView {
   afx_msg void OnTimer(UINT_PTR id);
   void EnableControls(bool enable);
 
+ private:
+  // Advances the bar by unit steps, as the platform's bar does them.
+  static void StepProgress(CProgressCtrl& bar, int steps);
+
+ public:
   // ---- Port workers ----
   // Thread routines; the argument is the view.
   static DWORD MainPortThread(LPVOID view);

@@ -1,33 +1,223 @@
-// The download set-up: download agent, scatter file, ROM images and boot loader in the
-// flashing library's two handles, and the buttons that choose those files.
-#include "PantrelView.h"
+// The download set-up in the flashing library: the two handles, the download agent, the
+// scatter file with its ROM images, the boot loader, and the file choices of the form.
+#include <cstring>
+#include <optional>
 
-void CPantrelView::ReloadDownloadSetup(int, bool) {}
+#include "PantrelView.h"
+#include "VendorGlobals.h"
+
+namespace {
+
+constexpr int kPathBufferSize = 256;  // what the library takes: at most 255 characters
+constexpr int kNandFlash = 1;
+constexpr int kClearFlashOnly = 3;
+constexpr int32_t kEnable = 1;
+constexpr int32_t kDaOption = 1;
+constexpr int32_t kDlOption = 1;
+constexpr int32_t kScatterCheckLevel = 3;
+constexpr int32_t kScatterCheckFlags = 1;
+// A scatter file may give the library up to 19 entries; the table has room for one more.
+constexpr int kMaxRomEntries = CPantrelView::kRomTableSize - 1;
+constexpr int kExtentPerCharacter = 8;
+// Stands for a path the library never saw because it does not fit its buffer.
+constexpr int32_t kPathTooLong = -1;
+
+constexpr LPCTSTR kDaBusy = "Program is busy! Can not reload DA right now.";
+constexpr LPCTSTR kDaError = "Load DA file error";
+constexpr LPCTSTR kScatBusy = "Program is busy! Can not reload scat file right now.";
+constexpr LPCTSTR kScatFormat = "Incorrect scatter file format!";
+constexpr LPCTSTR kRomCountError = "Scatter File Get ROM Count Error!";
+constexpr LPCTSTR kScatLoadError = "Scatter File Load Error!";
+constexpr LPCTSTR kRomError = "Incorrect ROM Load Error !!!";
+
+constexpr DWORD kFileDialogFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+
+// The zero-filled buffer the library takes. False when the path does not fit: a cut path
+// could name another file.
+bool CopyPath(const CString& path, char (&buffer)[kPathBufferSize]) {
+  std::memset(buffer, 0, sizeof buffer);
+  if (path.GetLength() >= kPathBufferSize) return false;
+  std::memcpy(buffer, path.GetString(), static_cast<std::size_t>(path.GetLength()));
+  return true;
+}
+
+// A text field of a library record, which need not end inside the field.
+template <std::size_t N>
+CString FieldText(const char (&field)[N]) {
+  return CString(field, static_cast<int>(strnlen(field, N)));
+}
+
+template <typename Handle>
+void CreateHandle(std::atomic<Handle>& handle, int32_t (*create)(Handle*)) {
+  Handle created = 0;
+  create(&created);
+  handle = created;
+}
+
+// A handle never created (or destroyed already) is not handed to the library.
+template <typename Handle>
+void DestroyHandle(std::atomic<Handle>& handle, int32_t (*destroy)(Handle*)) {
+  Handle current = handle;
+  if (current == 0) return;
+  destroy(&current);
+  handle = current;
+}
+
+// The framework's file-open dialog of the file choices; nothing on Cancel.
+std::optional<CString> ChooseFile(LPCTSTR defaultExtension, LPCTSTR initialName, LPCTSTR filter) {
+  CFileDialog dialog(TRUE, defaultExtension, initialName, kFileDialogFlags, filter, nullptr);
+  if (dialog.DoModal() != IDOK) return std::nullopt;
+  return dialog.GetPathName();
+}
+
+}  // namespace
+
+void CPantrelView::ShowSetupError(LPCTSTR text) {
+  // Clearing the flash alone needs no download set-up, so its failures are not told.
+  if (m_nOperation != kClearFlashOnly) AfxMessageBox(text, MB_OK);
+}
+
+CString& CPantrelView::RomPath(int entry) {
+  if (entry < CRunConfig::kRomFileCount) return m_config.RomFileName[entry];
+  return m_strRomPathAboveSettings[entry - CRunConfig::kRomFileCount];
+}
+
+void CPantrelView::ReloadDownloadSetup(int flashType, bool firstTime) {
+  // Running downloads keep the handles they started with; a reload waits for no job.
+  const auto replacing = TryReplaceSetupHandles();
+  if (!replacing.owns_lock()) {
+    ShowSetupError(kDaBusy);
+    return;
+  }
+  if (!firstTime) {
+    DestroyHandle(g_hDaHandle, BromDestroyDaHandle);
+    DestroyHandle(g_hDlHandle, BromDestroyDlHandle);
+  }
+  CreateHandle(g_hDaHandle, BromCreateDaHandle);
+  CreateHandle(g_hDlHandle, BromCreateDlHandle);
+  LoadDaFile();
+  BromSetDlOption(g_hDlHandle, kDlOption);
+  LoadScatterFile();
+  if (flashType == kNandFlash) LoadBootLoader();
+}
 
 bool CPantrelView::LoadDaFile() {
+  char path[kPathBufferSize];
+  const int32_t code =
+      CopyPath(m_strDaFile, path) ? BromLoadDa(g_hDaHandle, path, kDaOption) : kPathTooLong;
+  if (code == BROM_OK) return true;
+  ShowSetupError(code == BROM_BUSY ? kDaBusy : kDaError);
   return false;
 }
 
 bool CPantrelView::LoadScatterFile() {
-  return false;
+  char path[kPathBufferSize];
+  const BromDlHandle dl = g_hDlHandle;
+  int32_t code = CopyPath(m_strScatFile, path) ? BromLoadScatter(dl, path) : kPathTooLong;
+  if (code == BROM_BUSY) ShowSetupError(kScatBusy);
+  if (code != BROM_OK) return false;
+
+  code = BromCheckScatter(dl, path, kScatterCheckLevel, kScatterCheckFlags);
+  if (code != BROM_OK) {
+    ShowSetupError(code == BROM_BUSY ? kScatBusy : kScatFormat);
+    return false;
+  }
+  if (BromGetRomCount(dl, &m_nRomCount) != BROM_OK) {
+    ShowSetupError(kRomCountError);
+    return false;
+  }
+  code = BromGetRomInfo(dl, m_romInfo, kRomTableSize);
+  if (code != BROM_OK || m_nRomCount == 0 || m_nRomCount > kMaxRomEntries) {
+    ShowSetupError(kScatLoadError);
+    return false;
+  }
+
+  m_lbRomList.ResetContent();
+  for (int entry = 0; entry < m_nRomCount; ++entry) {
+    const CString filePath = FieldText(m_romInfo[entry].filePath);
+    RomPath(entry) = SetRomFile(filePath, entry) ? filePath : FieldText(m_romInfo[entry].name);
+    m_lbRomList.DeleteString(static_cast<UINT>(entry));
+    m_lbRomList.InsertString(entry, RomPath(entry));
+  }
+  return true;
 }
 
-bool CPantrelView::SetRomFile(CString, int) {
-  return false;
+bool CPantrelView::SetRomFile(CString path, int romIndex) {
+  char buffer[kPathBufferSize];
+  const BromDlHandle dl = g_hDlHandle;
+  const int32_t code = CopyPath(path, buffer) ? BromSetRomFile(dl, romIndex, buffer) : kPathTooLong;
+  if (code != BROM_OK) {
+    // Told whatever the operation: a ROM the operator chose did not load.
+    AfxMessageBox(code == BROM_BUSY ? kScatBusy : kRomError, MB_OK);
+    return false;
+  }
+  BromEnableRom(dl, romIndex, kEnable);
+  return true;
 }
 
 bool CPantrelView::LoadBootLoader() {
-  return false;
+  char path[kPathBufferSize];
+  const BromDlHandle dl = g_hDlHandle;
+  const int32_t code =
+      CopyPath(m_strBootLoaderFile, path) ? BromLoadBootLoader(dl, path) : kPathTooLong;
+  if (code == BROM_BUSY) ShowSetupError(kScatBusy);
+  if (code != BROM_OK) return false;
+  BromEnableBootLoader(dl, kEnable);
+  return true;
 }
 
-void CPantrelView::OnDaSet() {}
+bool CPantrelView::ChooseFileInto(CString& path, LPCTSTR defaultExtension, LPCTSTR filter) {
+  const auto chosen = ChooseFile(defaultExtension, path, filter);
+  if (!chosen) return false;
+  path = *chosen;
+  UpdateData(FALSE);
+  return true;
+}
 
-void CPantrelView::OnSetScat() {}
+void CPantrelView::OnDaSet() {
+  if (!ChooseFileInto(m_strDaFile, "*.bin", "Da File format (*.bin)|*.BIN|")) return;
+  m_config.DownLoadFileName = m_strDaFile;
+  m_config.Save();
+  LoadDaFile();
+}
 
-void CPantrelView::OnSetBl() {}
+void CPantrelView::OnSetScat() {
+  if (!ChooseFileInto(m_strScatFile, "*.txt", "Scat File format (*.txt)|*.TXT|")) return;
+  LoadScatterFile();
+  m_config.DownLoadFileName2 = m_strScatFile;
+  const int lines = m_lbRomList.GetCount();
+  for (int entry = 0; entry < lines && entry < kRomTableSize; ++entry)
+    RomPath(entry) = FieldText(m_romInfo[entry].filePath);
+  m_config.Save();
+}
 
-void CPantrelView::OnRomFile() {}
+void CPantrelView::OnSetBl() {
+  if (!ChooseFileInto(m_strBootLoaderFile, "*.bin", "ROM File format (*.bin)|*.BIN|")) return;
+  m_config.BootLoader = m_strBootLoaderFile;
+  m_config.Save();
+  LoadBootLoader();
+}
 
-void CPantrelView::OnDblclkRomList() {}
+void CPantrelView::OnRomFile() {
+  if (!ChooseFileInto(m_strRomFile, "*.bin", "ROM File format (*.bin)|*.BIN|")) return;
+  m_config.Save();
+}
 
-void CPantrelView::OnSelchangeRomList() {}
+void CPantrelView::OnDblclkRomList() {
+  const int line = m_lbRomList.GetCurSel();
+  // Without a chosen line there is no ROM entry to replace.
+  if (line < 0 || line >= kRomTableSize) return;
+  const auto chosen = ChooseFile("*", nullptr, "");
+  if (!chosen) return;
+  m_lbRomList.DeleteString(static_cast<UINT>(line));
+  m_lbRomList.InsertString(line, *chosen);
+  UpdateData(FALSE);
+  SetRomFile(*chosen, line);
+  RomPath(line) = *chosen;
+  m_config.Save();
+}
+
+void CPantrelView::OnSelchangeRomList() {
+  const int length = m_lbRomList.GetTextLen(m_lbRomList.GetCurSel());
+  if (length >= 0) m_lbRomList.SetHorizontalExtent(kExtentPerCharacter * length);
+}

@@ -1,0 +1,287 @@
+// The download set-up: handles, download agent, scatter file, ROM list, boot loader and the
+// file choices.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SetupFixture.h"
+#include "VendorGlobals.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+class DownloadSetup : public SetupFixture {
+ protected:
+  std::string ImagePath(int rom) const {
+    return PathOf("Firmware/ROM" + std::to_string(rom) + ".bin");
+  }
+};
+
+TEST_F(DownloadSetup, NineteenEntriesLoadAndKeepEveryPath) {
+  WriteCompleteSetup(19);
+  ASSERT_TRUE(StartApplication());
+  CPantrelView* view = View();
+  EXPECT_EQ(BoxTexts(), Texts{});
+  Texts expected;
+  for (int rom = 0; rom < 19; ++rom) expected.push_back(ImagePath(rom));
+  EXPECT_EQ(RomLines(), expected);
+  EXPECT_EQ(view->m_nRomCount, 19);
+  for (int rom = 0; rom < 19; ++rom) EXPECT_EQ(view->RomPath(rom), expected[rom].c_str()) << rom;
+  for (int rom = 0; rom < CRunConfig::kRomFileCount; ++rom)
+    EXPECT_EQ(view->m_config.RomFileName[rom], expected[rom].c_str());
+  EXPECT_EQ(BromCallDetails("BromSetRomFile").size(), 19u);
+  EXPECT_EQ(BromCallDetails("BromEnableRom").size(), 19u);
+
+  // A line beyond the ten saved paths still takes another file.
+  Write("Firmware/other.bin", "another image");
+  dialogChoice = PathOf("Firmware/other.bin");
+  view->m_lbRomList.SetCurSel(12);
+  view->OnDblclkRomList();
+  EXPECT_EQ(RomLines()[12], *dialogChoice);
+  EXPECT_EQ(view->RomPath(12), dialogChoice->c_str());
+  EXPECT_EQ(BromCallDetails("BromSetRomFile").back(),
+            std::to_string(g_hDlHandle.load()) + ", 12, \"" + *dialogChoice + "\"");
+  for (int rom = 0; rom < CRunConfig::kRomFileCount; ++rom)
+    EXPECT_EQ(view->m_config.RomFileName[rom], expected[rom].c_str());
+}
+
+TEST_F(DownloadSetup, TwentyEntriesAreRefusedAndTheListStays) {
+  WriteCompleteSetup(3);
+  ASSERT_TRUE(StartApplication());
+  const Texts before = RomLines();
+  ASSERT_EQ(before.size(), 3u);
+
+  dialogChoice = WriteScatter("twenty.txt", 20);
+  View()->OnSetScat();
+  EXPECT_EQ(BoxTexts(), (Texts{"Scatter File Load Error!"}));
+  EXPECT_EQ(RomLines(), before);
+  // The chosen path is saved all the same.
+  EXPECT_NE(Read("RunConfig.ini").find("DownLoadFileName2=" + *dialogChoice + "\r\n"),
+            std::string::npos);
+  EXPECT_EQ(ItemText(IDC_SCAT_FILE), *dialogChoice);
+}
+
+TEST_F(DownloadSetup, RefusedRomShowsItsNameAndTheOthersStillLoad) {
+  WriteCompleteSetup();
+  WriteRunConfig({"DownLoadFileName2=" + WriteScatter("four.txt", 4, 2)});
+  ASSERT_TRUE(StartApplication());
+  EXPECT_EQ(BoxTexts(), (Texts{"Incorrect ROM Load Error !!!"}));
+  EXPECT_EQ(RomLines(), (Texts{ImagePath(0), ImagePath(1), "ROM2", ImagePath(3)}));
+  EXPECT_EQ(View()->m_config.RomFileName[2], "ROM2");
+  const Texts enabled = BromCallDetails("BromEnableRom");
+  ASSERT_EQ(enabled.size(), 3u);
+  EXPECT_NE(enabled[2].find(", 3, 1"), std::string::npos);
+}
+
+TEST_F(DownloadSetup, MissingDownloadAgentIsToldAtEveryReload) {
+  WriteCompleteSetup();
+  std::filesystem::remove(workDir / "TK_Unified_DA.bin");
+  ASSERT_TRUE(StartApplication());
+  EXPECT_EQ(BoxTexts(), (Texts{"Load DA file error"}));
+  View()->m_cbModel.SetCurSel(0);
+  View()->OnSelchangeModel();
+  View()->ReloadDownloadSetup(View()->m_nFlashType, false);
+  EXPECT_EQ(BoxTexts(), (Texts{"Load DA file error", "Load DA file error", "Load DA file error"}));
+  // The scatter file loads all the same.
+  EXPECT_EQ(RomLines().size(), 2u);
+}
+
+TEST_F(DownloadSetup, ClearFlashAloneShowsOnlyTheRomBoxes) {
+  WriteCompleteSetup();
+  std::filesystem::remove(workDir / "TK_Unified_DA.bin");
+  WriteRunConfig({"DownLoadFileName2=" + WriteScatter("four.txt", 4, 2)});
+  ASSERT_TRUE(StartApplication());
+  boxes.clear();
+  View()->m_nOperation = 3;
+  View()->ReloadDownloadSetup(0, false);
+  EXPECT_EQ(BoxTexts(), (Texts{"Incorrect ROM Load Error !!!"}));
+  Write("Firmware/bad.txt", "not a scatter file\n");
+  dialogChoice = PathOf("Firmware/bad.txt");
+  View()->OnSetScat();
+  EXPECT_EQ(BoxTexts(), (Texts{"Incorrect ROM Load Error !!!"}));
+}
+
+TEST_F(DownloadSetup, BadScatterFormatIsTold) {
+  WriteCompleteSetup();
+  ASSERT_TRUE(StartApplication());
+  Write("Firmware/bad.txt", "not a scatter file\n");
+  dialogChoice = PathOf("Firmware/bad.txt");
+  View()->OnSetScat();
+  EXPECT_EQ(BoxTexts(), (Texts{"Incorrect scatter file format!"}));
+  EXPECT_EQ(RomLines().size(), 2u);
+}
+
+TEST_F(DownloadSetup, BootLoaderControlsAndLoadFollowTheFlashType) {
+  WriteCompleteSetup(2, 1);
+  ASSERT_TRUE(StartApplication());
+  EXPECT_EQ(BoxTexts(), Texts{});
+  for (int id : {IDC_SET_BL, IDC_BOOT_LOADER_FILE, IDC_BOOT_LOADER_LABEL})
+    EXPECT_TRUE(ItemShown(id));
+  EXPECT_TRUE(ItemEnabled(IDC_SET_BL));
+  EXPECT_TRUE(ItemEnabled(IDC_BOOT_LOADER_FILE));
+  EXPECT_EQ(BromCallDetails("BromLoadBootLoader"),
+            (Texts{std::to_string(g_hDlHandle.load()) + ", \"" + PathOf("Firmware/BootLoader.bin") +
+                   "\""}));
+  EXPECT_EQ(BromCallDetails("BromEnableBootLoader").size(), 1u);
+}
+
+TEST_F(DownloadSetup, NorLoadsNoBootLoaderButSetBlDoes) {
+  WriteCompleteSetup(2, 0);
+  ASSERT_TRUE(StartApplication());
+  for (int id : {IDC_SET_BL, IDC_BOOT_LOADER_FILE, IDC_BOOT_LOADER_LABEL})
+    EXPECT_FALSE(ItemShown(id));
+  EXPECT_TRUE(BromCallDetails("BromLoadBootLoader").empty());
+
+  Write("Firmware/other-boot.bin", "another boot loader");
+  dialogChoice = PathOf("Firmware/other-boot.bin");
+  View()->OnSetBl();
+  EXPECT_EQ(BromCallDetails("BromLoadBootLoader").size(), 1u);
+  EXPECT_NE(Read("RunConfig.ini").find("BootLoader=" + *dialogChoice + "\r\n"), std::string::npos);
+}
+
+TEST_F(DownloadSetup, FileChoicesShowTheirFilters) {
+  WriteCompleteSetup();
+  ASSERT_TRUE(StartApplication());
+  View()->OnDaSet();
+  View()->OnSetScat();
+  View()->OnSetBl();
+  View()->OnRomFile();
+  View()->m_lbRomList.SetCurSel(0);
+  View()->OnDblclkRomList();
+  ASSERT_EQ(dialogs.size(), 5u);
+  EXPECT_EQ(dialogs[0].filter, "Da File format (*.bin)|*.BIN");
+  EXPECT_EQ(dialogs[1].filter, "Scat File format (*.txt)|*.TXT");
+  EXPECT_EQ(dialogs[2].filter, "ROM File format (*.bin)|*.BIN");
+  EXPECT_EQ(dialogs[3].filter, "ROM File format (*.bin)|*.BIN");
+  for (const auto& dialog : dialogs) EXPECT_FALSE(dialog.save);
+  // Cancel everywhere: nothing changed, nothing loaded again.
+  EXPECT_EQ(BromCallDetails("BromLoadDa").size(), 1u);
+  EXPECT_EQ(BromCallDetails("BromLoadScatter").size(), 1u);
+  EXPECT_EQ(RomLines(), (Texts{PathOf("Firmware/ROM0.bin"), PathOf("Firmware/ROM1.bin")}));
+  EXPECT_EQ(BoxTexts(), Texts{});
+}
+
+TEST_F(DownloadSetup, DaSetLoadsIntoTheHandleAndSaves) {
+  WriteCompleteSetup();
+  ASSERT_TRUE(StartApplication());
+  const BromDaHandle da = g_hDaHandle;
+  vendor_sim::WriteDaFile(PathOf("Firmware/other-da.bin"));
+  dialogChoice = PathOf("Firmware/other-da.bin");
+  View()->OnDaSet();
+  EXPECT_EQ(g_hDaHandle.load(), da);
+  EXPECT_EQ(BromCallDetails("BromLoadDa").back(),
+            std::to_string(da) + ", \"" + *dialogChoice + "\", 1");
+  EXPECT_EQ(ItemText(IDC_DA_FILE), *dialogChoice);
+  EXPECT_NE(Read("RunConfig.ini").find("DownLoadFileName=" + *dialogChoice + "\r\n"),
+            std::string::npos);
+}
+
+TEST_F(DownloadSetup, DoubleClickWithoutALineOpensNoDialog) {
+  WriteCompleteSetup();
+  ASSERT_TRUE(StartApplication());
+  View()->m_lbRomList.SetCurSel(-1);
+  View()->OnDblclkRomList();
+  EXPECT_TRUE(dialogs.empty());
+}
+
+TEST_F(DownloadSetup, DoubleClickKeepsARefusedFileAndSavesIt) {
+  WriteCompleteSetup();
+  ASSERT_TRUE(StartApplication());
+  dialogChoice = PathOf("Firmware/missing.bin");
+  View()->m_lbRomList.SetCurSel(0);
+  View()->OnDblclkRomList();
+  EXPECT_EQ(BoxTexts(), (Texts{"Incorrect ROM Load Error !!!"}));
+  EXPECT_EQ(RomLines()[0], *dialogChoice);
+  EXPECT_EQ(View()->m_config.RomFileName[0], dialogChoice->c_str());
+  EXPECT_NE(Read("RunConfig.ini").find("DownLoadRomFileName=" + *dialogChoice + "\r\n"),
+            std::string::npos);
+}
+
+// A cut path could name another file, so a path beyond the library's 255 characters never
+// reaches it.
+TEST_F(DownloadSetup, OverlongPathsAreRefusedUncut) {
+  WriteCompleteSetup();
+  ASSERT_TRUE(StartApplication());
+  // Longer than the library takes, short enough for the file dialog.
+  const std::string folder = PathOf("Firmware/");
+  const std::string overlong = folder + std::string(258 - folder.size() - 4, 'x') + ".bin";
+  ASSERT_EQ(overlong.size(), 258u);
+  const std::size_t setRomCalls = BromCallDetails("BromSetRomFile").size();
+  dialogChoice = overlong;
+
+  View()->m_lbRomList.SetCurSel(1);
+  View()->OnDblclkRomList();
+  EXPECT_EQ(BoxTexts(), (Texts{"Incorrect ROM Load Error !!!"}));
+  EXPECT_EQ(RomLines()[1], overlong);
+  EXPECT_EQ(BromCallDetails("BromSetRomFile").size(), setRomCalls);
+
+  View()->OnDaSet();
+  EXPECT_EQ(BoxTexts().back(), "Load DA file error");
+  EXPECT_EQ(BromCallDetails("BromLoadDa").size(), 1u);
+
+  View()->OnSetScat();  // no box, as for any scatter file the library cannot load
+  View()->OnSetBl();
+  EXPECT_EQ(BromCallDetails("BromLoadScatter").size(), 1u);
+  EXPECT_TRUE(BromCallDetails("BromLoadBootLoader").empty());
+  EXPECT_EQ(BoxTexts().size(), 2u);
+}
+
+TEST_F(DownloadSetup, SelectedLineSetsTheHorizontalExtent) {
+  WriteCompleteSetup();
+  ASSERT_TRUE(StartApplication());
+  CListBox& list = View()->m_lbRomList;
+  list.InsertString(2, std::string(40, 'r').c_str());
+  list.SetCurSel(2);
+  View()->OnSelchangeRomList();
+  EXPECT_EQ(list.GetHorizontalExtent(), 320);
+}
+
+// A hidden port's download holds the handles; a reload must neither destroy them under it
+// nor wait for it.
+TEST_F(DownloadSetup, ReloadWhileADownloadHoldsTheHandlesIsRefused) {
+  WriteCompleteSetup();
+  ASSERT_TRUE(StartApplication());
+  const BromDaHandle da = g_hDaHandle;
+  const BromDlHandle dl = g_hDlHandle;
+
+  std::mutex lock;
+  std::condition_variable changed;
+  bool holding = false;
+  bool release = false;
+  std::thread download([&] {
+    const auto handles = UseSetupHandles();
+    std::unique_lock guard(lock);
+    holding = true;
+    changed.notify_all();
+    changed.wait(guard, [&] { return release; });
+  });
+  {
+    std::unique_lock guard(lock);
+    changed.wait(guard, [&] { return holding; });
+  }
+  View()->ReloadDownloadSetup(0, false);
+  {
+    std::lock_guard guard(lock);
+    release = true;
+  }
+  changed.notify_all();
+  download.join();
+
+  EXPECT_EQ(BoxTexts(), (Texts{"Program is busy! Can not reload DA right now."}));
+  EXPECT_EQ(g_hDaHandle.load(), da);
+  EXPECT_EQ(g_hDlHandle.load(), dl);
+  EXPECT_TRUE(BromCallDetails("BromDestroyDaHandle").empty());
+
+  View()->ReloadDownloadSetup(0, false);
+  EXPECT_EQ(BromCallDetails("BromDestroyDaHandle"), (Texts{std::to_string(da)}));
+  EXPECT_EQ(BromCallDetails("BromDestroyDlHandle"), (Texts{std::to_string(dl)}));
+  EXPECT_EQ(BoxTexts().size(), 1u);
+}
+
+}  // namespace
