@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts both programs. The flasher runs against a simulated controller: zdu-sim on a
 # pseudo-terminal mapped as COM2, and tornavel in a fresh working folder that holds a sample
-# image (sample.bin). Beside it mirandol starts in a fresh working folder of its own.
+# image (sample.bin). Beside it mirandol starts in a fresh working folder of its own, filled
+# by prepare-mirandol-demo.sh with a firmware set and simulated modules on COM3 to COM20.
 # The programs are taken from build/bin, or from the folder named by TORNAVEL_BIN.
 set -euo pipefail
 
@@ -40,8 +41,11 @@ fi
 echo "run-demo: controller on $device as COM2; working folder $work (open sample.bin there)"
 
 mirandol_work="$(mktemp -d "${TMPDIR:-/tmp}/mirandol-demo.XXXXXX")"
-echo "run-demo: mirandol in working folder $mirandol_work"
-(cd "$mirandol_work" && exec "$bin/mirandol") &
+# Models, firmware set and simulated modules on COM3 to COM20; the map names those ports.
+mirandol_ports="$("$(dirname "$0")/prepare-mirandol-demo.sh" "$mirandol_work")"
+echo "run-demo: mirandol in working folder $mirandol_work (modules COM3 to COM20 in sim-modules)"
+(cd "$mirandol_work" && SERIALCOMM="$mirandol_ports" MODULE_SIM_DIR="$mirandol_work/sim-modules" \
+  exec "$bin/mirandol") &
 downloader=$!
 
 status=0
