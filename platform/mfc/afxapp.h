@@ -56,6 +56,8 @@ class CWinApp : public CCmdTarget {
   BOOL Enable3dControls() { return TRUE; }
   BOOL Enable3dControlsStatic() { return TRUE; }
 
+ public:
+  // The framework's command handlers, for the application's message map.
   afx_msg void OnFileNew();
   afx_msg void OnFileOpen();        // the programs' documents hold no file: asks nothing
   afx_msg void OnFilePrintSetup();  // no printers: does nothing

@@ -56,7 +56,14 @@ INT_PTR CDialog::DoModal() {
     widget->setFixedSize(afx::BuildDialogItems(created, *dialog));
     widget->setModal(true);
     m_nModalResult = -1;
-    OnInitDialog();
+    // As on Windows, the focus starts in the first tab stop unless OnInitDialog placed it.
+    if (OnInitDialog()) {
+      for (const auto& child : created->Children())
+        if ((child->Style() & WS_TABSTOP) && child->Shown() && child->Enabled()) {
+          child->Widget()->setFocus(Qt::TabFocusReason);
+          break;
+        }
+    }
     created->RefreshColours(true);
     const int result = widget->exec();
     if (m_nModalResult == -1) m_nModalResult = result;

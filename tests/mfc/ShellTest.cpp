@@ -1,0 +1,125 @@
+// The program's shell: frame style and title, menu, command routing, the accelerator, a
+// modal dialog's keys and the framework's message boxes.
+#include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+
+#include "FormFixture.h"
+
+namespace mfc_test {
+namespace {
+
+using ShellTest = FormTest;
+
+TEST_F(ShellTest, TheFrameHasTheTitleTheMenuAndNoMaximiseBox) {
+  auto* window = qobject_cast<QMainWindow*>(Frame()->GetWidget());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), "Form Test V1");
+  EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
+  const auto menus = window->menuBar()->actions();
+  ASSERT_EQ(menus.size(), 1);
+  EXPECT_EQ(menus[0]->text(), "About");
+  ASSERT_EQ(menus[0]->menu()->actions().size(), 1);
+  EXPECT_EQ(menus[0]->menu()->actions()[0]->text(), "About This Tool");
+  EXPECT_EQ(::FindWindowA(nullptr, "Form Test V1"), Frame()->GetSafeHwnd());
+  // The frame fits the form.
+  EXPECT_EQ(window->centralWidget(), View()->GetWidget());
+}
+
+TEST_F(ShellTest, CommandsGoToViewDocumentFrameThenApplicationAndUnhandledOnesDoNothing) {
+  CFrameWnd* frame = Frame();
+  for (UINT id : {1031u, 1032u, 1033u, 1099u, static_cast<UINT>(kGo)})
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
+  EXPECT_EQ(CTestDoc::commands, std::vector<UINT>{1031});
+  EXPECT_EQ(CTestFrame::commands, std::vector<UINT>{1032});
+  EXPECT_EQ(CTestApp::commands, std::vector<UINT>{1033});
+  EXPECT_EQ(View()->commands, std::vector<UINT>{kGo});
+}
+
+TEST_F(ShellTest, EnterInTheMainWindowIssuesTheAcceleratorsCommand) {
+  View()->GetDlgItem(kName)->SetFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(View()->commands, std::vector<UINT>{kAllStart});
+}
+
+class CTestDialog : public CDialog {
+ public:
+  CTestDialog() : CDialog(kDialogTemplate) {}
+  CString m_strName = "start";
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override { DDX_Text(dx, kName, m_strName); }
+};
+
+// Types into the modal dialog's focused control and presses a key, once the dialog is up.
+// A dialog that never comes up or never gets the focus is closed, so the test fails rather
+// than hangs.
+void PressInDialog(Qt::Key key, const char* typed) {
+  QTimer::singleShot(0, [key, typed] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    dialog->activateWindow();
+    const bool active = QTest::qWaitForWindowActive(dialog);
+    QWidget* focus = dialog->focusWidget();
+    if (!active || focus == nullptr) {
+      static_cast<QDialog*>(dialog)->done(-2);
+      FAIL() << "the dialog did not become active with a focused control";
+    }
+    QTest::keyClicks(focus, typed);
+    QTest::keyClick(focus, key);
+  });
+}
+
+TEST_F(ShellTest, ADialogTakesEnterAsItsDefaultButtonAndEscAsCancel) {
+  CTestDialog accepted;
+  PressInDialog(Qt::Key_Return, "X");
+  EXPECT_EQ(accepted.DoModal(), IDOK);
+  EXPECT_EQ(accepted.m_strName, "X");     // the focus selected the edit's text, as on Windows
+  EXPECT_TRUE(View()->commands.empty());  // the frame's accelerator did not see the Enter
+
+  CTestDialog cancelled;
+  PressInDialog(Qt::Key_Escape, "Y");
+  EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+  EXPECT_EQ(cancelled.m_strName, "start");
+  EXPECT_EQ(cancelled.GetSafeHwnd(), nullptr);
+}
+
+struct BoxCase {
+  UINT type;
+  UINT shown;
+};
+
+class AfxMessageBoxTest : public FormTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(AfxMessageBoxTest, TheApplicationTitleIsTheCaptionAndTheFrameworkAddsTheIcon) {
+  EXPECT_EQ(AfxMessageBox("Read NV List:3 Fail", GetParam().type), IDOK);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Testbed");
+  EXPECT_EQ(boxes[0].text, "Read NV List:3 Fail");
+  EXPECT_EQ(boxes[0].type, GetParam().shown);
+  EXPECT_EQ(boxes[0].owner, Frame()->GetSafeHwnd());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, AfxMessageBoxTest,
+    ::testing::Values(BoxCase{MB_OK, MB_OK | MB_ICONEXCLAMATION},
+                      BoxCase{MB_OKCANCEL, MB_OKCANCEL | MB_ICONEXCLAMATION},
+                      BoxCase{MB_YESNO, MB_YESNO | MB_ICONQUESTION},
+                      BoxCase{MB_YESNOCANCEL, MB_YESNOCANCEL | MB_ICONQUESTION},
+                      BoxCase{MB_OK | MB_ICONINFORMATION, MB_OK | MB_ICONINFORMATION}));
+
+TEST_F(ShellTest, AWindowsOwnMessageBoxKeepsItsCaptionAndAddsNoIcon) {
+  View()->MessageBox("COM12?", "确认操作", MB_YESNO);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "确认操作");
+  EXPECT_EQ(boxes[0].type, MB_YESNO);
+  EXPECT_EQ(boxes[0].owner, View()->GetSafeHwnd());
+}
+
+}  // namespace
+}  // namespace mfc_test
