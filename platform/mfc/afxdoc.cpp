@@ -153,6 +153,10 @@ BOOL CView::DoPreparePrinting(CPrintInfo*) {
   return TRUE;
 }
 
+void CView::PostNcDestroy() {
+  delete this;
+}
+
 void CScrollView::ResizeParentToFit(BOOL) {
   CFrameWnd* frame = GetParentFrame();
   if (!frame) return;

@@ -67,6 +67,7 @@ class CView : public CWnd {
   virtual void OnEndPrinting(CDC* dc, CPrintInfo* info);
   // TRUE: printing goes on (there is no printer dialog).
   BOOL DoPreparePrinting(CPrintInfo* info);
+  void PostNcDestroy() override;  // the view deletes itself with its window
 
   CDocument* m_pDocument = nullptr;
 

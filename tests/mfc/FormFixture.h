@@ -41,6 +41,8 @@ class CTestView : public CFormView {
   DECLARE_DYNCREATE(CTestView)
  public:
   CTestView();
+  ~CTestView() override { ++destroyed; }
+  static inline int destroyed = 0;
 
   CString m_strName = "";
   int m_nCount = 0;

@@ -89,6 +89,18 @@ TEST_F(ShellTest, ADialogTakesEnterAsItsDefaultButtonAndEscAsCancel) {
   EXPECT_EQ(cancelled.GetSafeHwnd(), nullptr);
 }
 
+TEST_F(ShellTest, EndingTheProgramDestroysViewAndFrame) {
+  const int before = CTestView::destroyed;
+  const HWND frame = Frame()->GetSafeHwnd();
+  const HWND button = View()->m_go.GetSafeHwnd();
+  AfxWinTerm();
+  EXPECT_EQ(CTestView::destroyed, before + 1);
+  EXPECT_EQ(AfxGetMainWnd(), nullptr);
+  EXPECT_FALSE(::IsWindow(frame));
+  EXPECT_FALSE(::IsWindow(button));
+  EXPECT_EQ(::SendMessageA(button, BM_GETCHECK, 0, 0), 0);  // a gone window answers nothing
+}
+
 struct BoxCase {
   UINT type;
   UINT shown;
