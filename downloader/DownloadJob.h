@@ -35,7 +35,7 @@ class CDownloadJob {
   void BeginRun(uint32_t stopGeneration);
   // The operator stopped this run.
   bool IsStopRequested() const { return m_stopWord.IsStopRequested(); }
-  static bool FitsPortField(int32_t comNumber) {
+  static bool FitsPortField(long long comNumber) {
     return comNumber >= 0 && comNumber <= kMaxComNumber;
   }
 

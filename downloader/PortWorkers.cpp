@@ -43,9 +43,7 @@ bool ComNumberOfPortText(CString text, int32_t& comNumber) {
   if (text.Find("COM") < 0) return false;
   errno = 0;
   const long number = std::strtol(text.GetString() + 3, nullptr, 10);
-  if (errno == ERANGE || !CDownloadJob::FitsPortField(static_cast<int32_t>(number)) ||
-      number != static_cast<int32_t>(number))
-    return false;
+  if (errno == ERANGE || !CDownloadJob::FitsPortField(number)) return false;
   comNumber = static_cast<int32_t>(number);
   return true;
 }

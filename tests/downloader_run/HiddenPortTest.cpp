@@ -179,4 +179,18 @@ TEST_F(HiddenPortTest, StopDuringADownloadWhileAnotherPortStartsAClear) {
   EXPECT_FALSE(Module(6).HasFile("Z:\\user\\photo.jpg"));
 }
 
+// The view waits for its workers when it goes: a port still downloading is stopped and has
+// ended before the window's objects are gone.
+TEST_F(HiddenPortTest, ClosingTheWindowEndsARunningPort) {
+  StartWith(kDownloadOnly);
+  SlowDownload(kPort, 30000);
+  View()->OnComPort5();
+  ASSERT_TRUE(PumpUntil([this] { return Downloading(kPort); }));
+  EndApplication();
+  EXPECT_EQ(View(), nullptr);
+  vendor_sim::DownloadCapture capture{};
+  ASSERT_TRUE(vendor_sim::BromLastDownload(kPort, &capture));
+  EXPECT_EQ(capture.result, BROM_ERROR_STOPPED);
+}
+
 }  // namespace

@@ -57,15 +57,15 @@ TEST_F(RunningPortTest, AllStartLeavesARunningPortAlone) {
 }
 
 TEST_F(StartAndClearTest, EveryStartHandlerWritesPollAllAlsoWhenItsPortCannotStart) {
-  View()->m_bPollingAll = 1;
-  View()->UpdateData(FALSE);
-  View()->OnComPort12();  // its start button is disabled in the form
-  EXPECT_EQ(RunSetting("PollAll"), "1");
-  EXPECT_EQ(Downloads(12), 0);
-  View()->m_bPollingAll = 0;
-  View()->UpdateData(FALSE);
-  View()->OnComPort13();
-  EXPECT_EQ(RunSetting("PollAll"), "0");
+  for (int slot = kVisibleSlot + 1; slot <= CPantrelView::kLastSlot; ++slot) {
+    SCOPED_TRACE(slot);
+    const int pollAll = slot % 2;
+    View()->m_btnStart[Index(slot)].EnableWindow(FALSE);  // as while the port runs
+    View()->m_bPollingAll = pollAll;
+    View()->UpdateData(FALSE);
+    (View()->*CPantrelView::SlotRow(slot).startHandler)();
+    EXPECT_EQ(RunSetting("PollAll"), std::to_string(pollAll));
+  }
   EXPECT_FALSE(View()->AnyPortWorkerRunning());
 }
 
