@@ -27,6 +27,7 @@ void FormOnlyFixture::OpenFormOnlyWindow() {
   ASSERT_NE(formTemplate->OpenDocumentFile(nullptr), nullptr);
   ASSERT_NE(Form(), nullptr);
   FormOnlyView::allStartCommands.clear();
+  Form()->ResizeParentToFit(FALSE);  // the whole form in view, as after the start-up
   QWidget* window = Frame()->GetWidget();
   window->show();
   window->activateWindow();

@@ -3,6 +3,9 @@
 #include <vendor_sim.h>
 
 #include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -138,6 +141,18 @@ TEST_F(ViewConstructionTest, SlotPicturesShowTheNumberOnGreenOrRed) {
     EXPECT_TRUE(fail.red() > 128 && fail.green() < 64 && fail.blue() < 64);
   }
   EXPECT_EQ(drawings.size(), 36u);  // every picture its own
+  // All of them in one strip, PASS above FAIL, for a look.
+  QImage strip(40 * CPantrelView::kSlotCount, 80, QImage::Format_RGB888);
+  QPainter painter(&strip);
+  for (int index = 0; index < CPantrelView::kSlotCount; ++index) {
+    painter.drawImage(40 * index, 0, view->m_bmpPass[index].GetSafeHandle()->image);
+    painter.drawImage(40 * index, 40, view->m_bmpFail[index].GetSafeHandle()->image);
+  }
+  painter.end();
+  QLabel shown;
+  shown.setPixmap(QPixmap::fromImage(strip));
+  shown.resize(strip.size());
+  SaveScreenshot("mirandol-pictures.png", &shown);
   const QImage& idle = view->m_bmpIdle.GetSafeHandle()->image;
   EXPECT_EQ(idle.size(), QSize(40, 40));
   EXPECT_EQ(DarkPixels(idle), 0);
@@ -185,6 +200,19 @@ TEST_F(ViewConstructionTest, DestructionCallsBothDestroysWhenNoHandleWasMade) {
   const auto calls = vendor_sim::BromCalls();
   EXPECT_EQ(CallNames(calls), (std::vector<std::string>{"BromDebugLogOff", "BromDestroyDlHandle",
                                                         "BromDestroyDaHandle"}));
+}
+
+TEST_F(ViewConstructionTest, ClosingTheWindowDestroysTheView) {
+  ASSERT_TRUE(StartApplication());
+  vendor_sim::BromResetSim();
+  EndApplication();
+  const auto names = CallNames(vendor_sim::BromCalls());
+  const std::vector<std::string> ending = {"BromDebugLogOff", "BromDestroyDlHandle",
+                                           "BromDestroyDaHandle"};
+  ASSERT_GE(names.size(), ending.size());
+  EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()), ending);
+  EXPECT_EQ(g_hDaHandle.load(), 0u);
+  EXPECT_EQ(g_hDlHandle.load(), 0u);
 }
 
 // ---- Message map -----------------------------------------------------------------------------
@@ -390,6 +418,11 @@ TEST_F(FormTemplateTest, HiddenOptionsAreHiddenAndDisabled) {
   ASSERT_EQ(mobileTypes.size(), 2u);
   EXPECT_EQ(mobileTypes[0], "Auto");
   EXPECT_NE(Style(IDC_FORMAT_TIMES) & ES_READONLY, 0u);
+}
+
+TEST_F(FormTemplateTest, ScreenshotOfTheTemplate) {
+  const std::string path = SaveScreenshot("mirandol-form-template.png");
+  EXPECT_FALSE(QImage(QString::fromStdString(path)).isNull()) << path;
 }
 
 // ---- Data exchange ---------------------------------------------------------------------------

@@ -118,6 +118,7 @@ TEST_F(ShellTest, AboutBoxLabelShowsTheProductTitle) {
     title = static_cast<LPCTSTR>(text);
     const HBITMAP picture = static_cast<CStatic*>(dialog.GetDlgItem(IDC_LOGO))->GetBitmap();
     if (picture) logo = QSize(picture->image.width(), picture->image.height());
+    SaveScreenshot("mirandol-about.png", shown);
     Button(shown, "OK")->click();
   });
   EXPECT_EQ(dialog.DoModal(), IDOK);

@@ -110,8 +110,8 @@ bool ViewFixture::PumpUntil(const std::function<bool()>& condition) {
   return true;
 }
 
-std::string ViewFixture::SaveScreenshot(const std::string& name) {
-  QWidget* window = Frame()->GetWidget();
+std::string ViewFixture::SaveScreenshot(const std::string& name, QWidget* widget) {
+  QWidget* window = widget ? widget : Frame()->GetWidget();
   QApplication::processEvents();
   const std::string path = std::string(SCREENSHOT_DIR) + "/" + name;
   window->grab().save(QString::fromStdString(path));

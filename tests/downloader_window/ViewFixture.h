@@ -15,6 +15,8 @@
 #include "PantrelView.h"
 #include "windows.h"
 
+class QWidget;
+
 class ViewFixture : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -38,8 +40,8 @@ class ViewFixture : public ::testing::Test {
   // Serves the GUI thread's events and sent calls until the condition holds; false when it
   // did not within a minute (a guard for tests that wait for workers, not a timing check).
   bool PumpUntil(const std::function<bool()>& condition);
-  // Saves the main window into build/screenshots and returns the file's path.
-  std::string SaveScreenshot(const std::string& name);
+  // Saves the main window (or the widget) into build/screenshots and returns the file's path.
+  std::string SaveScreenshot(const std::string& name, QWidget* widget = nullptr);
 
   // "COM3=/dev/...;COM5=..." as the registry's serial-port list; see the README.
   static void SetSerialMap(const std::string& map);
