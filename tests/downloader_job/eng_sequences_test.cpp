@@ -161,8 +161,7 @@ TEST_F(ClearFlashTest, KeepsFilesContainingAnNvNameAnywhereCaseSensitive) {
 TEST_F(ClearFlashTest, ChecksEveryNvNameInOrder) {
   SetNvNames(job, {"ZZ", "pho", "nv"});
   EXPECT_TRUE(Run(&CDownloadJob::ClearFlash));
-  EXPECT_THAT(vendor_sim::EngDeletedFiles(kCom),
-              ElementsAre("Z:\\NV\\NV01", "Z:\\NV\\xNVy.dat"));
+  EXPECT_THAT(vendor_sim::EngDeletedFiles(kCom), ElementsAre("Z:\\NV\\NV01", "Z:\\NV\\xNVy.dat"));
 }
 
 TEST_F(ClearFlashTest, AnEmptyNvNameKeepsEveryFile) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -151,8 +153,16 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableCase{
             "NameTooLongInTheMiddle",
             [](const SettingsFolder& f) { f.Write("Type9.txt", "NV,1,\nUSERS,2,\nFS,3,\n"); }},
-        // A folder opens but cannot be read.
-        UnusableCase{"ReadFails", [](const SettingsFolder& f) { f.Write("Type9.txt/inner", ""); }}),
+        UnusableCase{"Folder", [](const SettingsFolder& f) { f.Write("Type9.txt/inner", ""); }},
+        UnusableCase{"Fifo",
+                     [](const SettingsFolder& f) {
+                       ASSERT_EQ(::mkfifo(f.File("Type9.txt").c_str(), 0666), 0);
+                     }},
+        // The process's memory file opens as a file, and its first read fails.
+        UnusableCase{"ReadFails",
+                     [](const SettingsFolder& f) {
+                       std::filesystem::create_symlink("/proc/self/mem", f.File("Type9.txt"));
+                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
