@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "JobTestSupport.h"
+#include "VendorGlobals.h"
 
 namespace {
 
@@ -88,14 +89,21 @@ const WaitCase kWaitCases[] = {
 INSTANTIATE_TEST_SUITE_P(Runs, JobWaits, ::testing::ValuesIn(kWaitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A download that fails ends without the wait before the pass.
-TEST_F(JobWaits, AFailedDownloadWaitsForNothing) {
-  module->SetResult("BromDownloadJob", "5");
-  const std::uint64_t before = win32::SleptMilliseconds();
-  int32_t result = 99;
-  RunOnWorker([&] { result = job.Download(); });
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(win32::SleptMilliseconds() - before, 0u);
+// A download that fails or is stopped ends without the waits of a good one.
+TEST_F(JobWaits, AFailedOrStoppedDownloadWaitsForNothing) {
+  for (const bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "stopped" : "failed");
+    job.m_nOperation = 1;
+    module->SetResult("BromDownloadJob", stopped ? "0" : "5");
+    recorder.OnText([stopped](const std::string& text) {
+      if (stopped && text == "Download Percent: 30%") g_stopWord.Set(CStopWord::kStopRequest);
+    });
+    const std::uint64_t before = win32::SleptMilliseconds();
+    int32_t result = 99;
+    RunOnWorker([&] { result = job.Download(); });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(win32::SleptMilliseconds() - before, 0u);
+  }
 }
 
 }  // namespace

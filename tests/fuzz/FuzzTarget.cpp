@@ -66,6 +66,14 @@ void EnsureGuiThread() {
   if (!win32::IsGuiThread()) win32::BindGuiThread();
 }
 
+#if defined(FUZZ_WITH_LIBFUZZER)
+// The Qt application of a fuzzer lives until the process ends; what fontconfig keeps for it
+// is no finding.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
+
 void ModelMismatch(const char* condition, const char* file, int line) {
   std::fprintf(stderr, "%s:%d: the result disagrees with the model: %s\n", file, line, condition);
   std::abort();

@@ -34,7 +34,8 @@ std::string Value(const std::string& section, const std::string& key, const std:
   return value;
 }
 
-// Every key of every section as the functions read it (at most a few hundred of them).
+// Every key of every section as the functions read it (the first 64, each read costs a read
+// of the whole file).
 std::map<std::pair<std::string, std::string>, std::string> Everything(const std::string& file) {
   std::map<std::pair<std::string, std::string>, std::string> values;
   char sections[1 << 16];
@@ -42,7 +43,7 @@ std::map<std::pair<std::string, std::string>, std::string> Everything(const std:
       GetPrivateProfileStringA(nullptr, nullptr, "", sections, sizeof sections, file.c_str());
   for (const std::string& section : Names(sections, length)) {
     for (const std::string& key : List(section.c_str(), file)) {
-      if (values.size() >= 300) return values;
+      if (values.size() >= 64) return values;
       values.emplace(std::pair{section, key}, Value(section, key, file));
     }
   }

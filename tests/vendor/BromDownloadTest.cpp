@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstring>
 #include <thread>
 
@@ -364,6 +366,21 @@ TEST_F(BromDownloadTest, SamplesDownloadIntoTheSampleModule) {
   const vendor_sim::SimModule module = Module(3);
   EXPECT_EQ(ReadText(module.FirmwarePath("PRIMARY_MAUI.bin")), ReadText(samples / "MAUI.bin"));
   EXPECT_EQ(ReadText(module.FirmwarePath("BootLoader.bin")), ReadText(samples / "BootLoader.bin"));
+}
+
+// A FIFO where the log should be: the calls go on without a log instead of waiting for a
+// reader of the FIFO.
+TEST_F(BromDownloadTest, DebugLogInPlaceOfAFifoIsLeftOut) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(root_);
+  ASSERT_EQ(::mkfifo("BromDebug.log", 0666), 0);
+  BromDaHandle da = 0;
+  BromDebugLogOn();
+  EXPECT_EQ(BromCreateDaHandle(&da), BROM_OK);
+  BromDebugLogOff();
+  BromDestroyDaHandle(&da);
+  EXPECT_TRUE(fs::is_fifo("BromDebug.log"));
+  fs::current_path(previous);
 }
 
 TEST_F(BromDownloadTest, DebugLogWritesCallsWhileOn) {

@@ -172,7 +172,8 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) 
   return used;
 }
 
-// The mode a plain open(..., 0666) would give; mkstemp's 0600 would hide the file from others.
+// The mode a plain open(..., 0666) would give; the temporary file's 0600 would hide the file
+// from others.
 mode_t NewFileMode() {
   static const mode_t mode = [] {
     // Read from /proc rather than with umask(), which would briefly change it for all threads.
@@ -240,9 +241,9 @@ bool ReplaceFile(const std::string& path, const std::vector<std::string>& lines)
     SetLastError(ERROR_ACCESS_DENIED);  // read-only: Windows refuses the write
     return false;
   }
+  RemoveStaleTemporaries(path);
   // The writes of a process are serialised, so one name per process is enough; one that is
   // there already was left by a dead process with the same id.
-  RemoveStaleTemporaries(path);
   const std::string temp = TemporaryName(path, ::getpid());
   ::unlink(temp.c_str());
   int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
