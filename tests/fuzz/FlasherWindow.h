@@ -6,4 +6,7 @@
 
 namespace fuzzing {
 TForm1& FlasherWindow();
-}
+// Destroys the window while the Qt application still stands; the next FlasherWindow makes a
+// new one.
+void CloseFlasherWindow();
+}  // namespace fuzzing

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <set>
 
+#include "FlasherWindow.h"
 #include "FuzzTarget.h"
 
 namespace {
@@ -37,6 +38,7 @@ TEST(SeedReplay, EveryTargetRunsEachOfItsSeedsCleanly) {
       EXPECT_EQ(target.entry(bytes.data(), bytes.size()), 0) << seed;
     }
   }
+  fuzzing::CloseFlasherWindow();  // before the test's Qt application goes
   for (const auto& folder : fs::directory_iterator(FUZZ_SEEDS_DIR))
     EXPECT_TRUE(names.count(folder.path().filename().string()))
         << folder.path() << " belongs to no target";
