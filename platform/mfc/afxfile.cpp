@@ -1,5 +1,8 @@
 #include "afxfile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "win32/files.h"
@@ -12,7 +15,11 @@ BOOL CStdioFile::Open(LPCTSTR fileName, UINT openFlags) {
   Close();
   // Only reading is offered; text mode is the default.
   if (fileName == nullptr || (openFlags & ~static_cast<UINT>(typeText)) != modeRead) return FALSE;
-  m_file = std::fopen(win32::HostPath(fileName).c_str(), "r");
+  // Only a regular file: a FIFO in a set-up file's place would block the first read.
+  const int fd = win32::OpenRegularFile(win32::HostPath(fileName), O_RDONLY);
+  if (fd < 0) return FALSE;
+  m_file = ::fdopen(fd, "r");
+  if (m_file == nullptr) ::close(fd);
   return m_file != nullptr;
 }
 

@@ -243,7 +243,10 @@ void TForm::DoCreate() {
 
 TApplication::TApplication() : TComponent(nullptr) {}
 
-TApplication::~TApplication() = default;
+// The forms go while the application still stands: their destructors call back into it.
+TApplication::~TApplication() {
+  DestroyComponents();
+}
 
 void TApplication::Initialize() {
   if (!win32::IsGuiThread()) win32::BindGuiThread();

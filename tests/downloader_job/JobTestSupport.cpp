@@ -123,7 +123,7 @@ void JobTest::SetNvNames(CDownloadJob& target, std::initializer_list<const char*
 void JobTest::LoadDownloadSetup() {
   vendor_sim::WriteDaFile((workDir / "DA.bin").string());
   WriteFile(workDir / "ROM.bin", "firmware image");
-  WriteFile(workDir / "scatter.txt", "SCATTER 1\nPRIMARY_MAUI 0x00000000 ROM.bin\n");
+  WriteFile(workDir / "scatter.txt", "SCATTER 1\nFIRMWARE 0x00000000 ROM.bin\n");
   BromDaHandle da = 0;
   BromDlHandle dl = 0;
   BromCreateDaHandle(&da);

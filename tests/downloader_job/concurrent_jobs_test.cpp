@@ -34,13 +34,13 @@ TEST_F(ConcurrentJobsTest, EachJobReportsOnItsOwnSlot) {
     const Port& port = ports[i];
     modules.push_back(MakeModule(port.com));
     modules.back()->Set("Module", "ChipCode", port.chip);
-    modules.back()->AddFile("Z:\\NVRAM\\MT01");
+    modules.back()->AddFile("Z:\\NV\\NV01");
     modules.back()->AddFile("Z:\\user.txt");
     auto& portJob = *jobs.emplace_back(std::make_unique<CDownloadJob>());
     PrepareJob(portJob, port.com, port.com);
     portJob.m_nChipCode = 254;
     portJob.m_nOperation = port.operation;
-    SetNvNames(portJob, {"MT"});
+    SetNvNames(portJob, {"NV"});
     work.push_back(
         [&portJob, &passed, i] { passed[i] = portJob.InitEng() && portJob.Download() == 1; });
   }

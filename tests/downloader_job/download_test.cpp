@@ -287,11 +287,11 @@ TEST_F(DownloadTest, BackupAndRestoreOperationAnnouncesTheRestore) {
 TEST_F(DownloadTest, ClearUserDataRunsTheClearBeforeThePass) {
   job.m_nOperation = 1;
   ASSERT_TRUE(job.InitEng());
-  SetNvNames(job, {"MT"});
-  module->AddFile("Z:\\NVRAM\\MT01");
-  module->AddFile("Z:\\photo.jpg");
+  SetNvNames(job, {"NV"});
+  module->AddFile("Z:\\NV\\NV01");
+  module->AddFile("Z:\\user\\photo.jpg");
   EXPECT_EQ(RunDownload(), 1);
-  EXPECT_THAT(vendor_sim::EngDeletedFiles(kCom), ElementsAre("Z:\\photo.jpg"));
+  EXPECT_THAT(vendor_sim::EngDeletedFiles(kCom), ElementsAre("Z:\\user\\photo.jpg"));
   const std::vector<std::string> texts = Texts();
   const auto accomplished = std::find(texts.begin(), texts.end(), "Clearing the Flash Accomplish");
   ASSERT_NE(accomplished, texts.end());
@@ -302,8 +302,8 @@ TEST_F(DownloadTest, ClearUserDataRunsTheClearBeforeThePass) {
 TEST_F(DownloadTest, ClearUserDataWhoseClearFailsGivesZeroWithoutPass) {
   job.m_nOperation = 1;
   ASSERT_TRUE(job.InitEng());
-  SetNvNames(job, {"MT"});
-  module->AddFile("Z:\\photo.jpg");
+  SetNvNames(job, {"NV"});
+  module->AddFile("Z:\\user\\photo.jpg");
   EXPECT_EQ(RunDownload(), 0);
   EXPECT_THAT(Texts(), Contains("No NV Files Match This List, Fail !"));
   EXPECT_THAT(Texts(), Not(Contains("Mission Accomplish. PASS.")));

@@ -137,11 +137,11 @@ class ClearFlashTest : public EngTest {
  protected:
   void SetUp() override {
     EngTest::SetUp();
-    module->AddFile("Z:\\NVRAM\\MT01");
-    module->AddFile("Z:\\NVRAM\\xMTy.dat");
-    module->AddFile("Z:\\mt02");
-    module->AddFile("Z:\\photo.jpg");
-    SetNvNames(job, {"MT"});
+    module->AddFile("Z:\\NV\\NV01");
+    module->AddFile("Z:\\NV\\xNVy.dat");
+    module->AddFile("Z:\\nv02");
+    module->AddFile("Z:\\user\\photo.jpg");
+    SetNvNames(job, {"NV"});
   }
 
   const std::vector<std::string> kListTexts =
@@ -152,17 +152,16 @@ TEST_F(ClearFlashTest, KeepsFilesContainingAnNvNameAnywhereCaseSensitive) {
   EXPECT_TRUE(Run(&CDownloadJob::ClearFlash));
   EXPECT_EQ(Texts(),
             Joined(kListTexts, {"Disconnect with Target", "Clearing the Flash Accomplish"}));
-  EXPECT_THAT(vendor_sim::EngDeletedFiles(kCom), ElementsAre("Z:\\mt02", "Z:\\photo.jpg"));
-  EXPECT_TRUE(module->HasFile("Z:\\NVRAM\\MT01"));
-  EXPECT_TRUE(module->HasFile("Z:\\NVRAM\\xMTy.dat"));
-  EXPECT_FALSE(module->HasFile("Z:\\mt02"));
+  EXPECT_THAT(vendor_sim::EngDeletedFiles(kCom), ElementsAre("Z:\\nv02", "Z:\\user\\photo.jpg"));
+  EXPECT_TRUE(module->HasFile("Z:\\NV\\NV01"));
+  EXPECT_TRUE(module->HasFile("Z:\\NV\\xNVy.dat"));
+  EXPECT_FALSE(module->HasFile("Z:\\nv02"));
 }
 
 TEST_F(ClearFlashTest, ChecksEveryNvNameInOrder) {
-  SetNvNames(job, {"ZZ", "pho", "mt"});
+  SetNvNames(job, {"ZZ", "pho", "nv"});
   EXPECT_TRUE(Run(&CDownloadJob::ClearFlash));
-  EXPECT_THAT(vendor_sim::EngDeletedFiles(kCom),
-              ElementsAre("Z:\\NVRAM\\MT01", "Z:\\NVRAM\\xMTy.dat"));
+  EXPECT_THAT(vendor_sim::EngDeletedFiles(kCom), ElementsAre("Z:\\NV\\NV01", "Z:\\NV\\xNVy.dat"));
 }
 
 TEST_F(ClearFlashTest, AnEmptyNvNameKeepsEveryFile) {
@@ -184,7 +183,7 @@ TEST_F(ClearFlashTest, AnEmptyKeepListTouchesNothing) {
   EXPECT_FALSE(Run(&CDownloadJob::ClearFlash));
   EXPECT_THAT(Texts(), ElementsAre("No NV Files Match This List, Fail !"));
   EXPECT_FALSE(WasCalled("EngConnect"));
-  EXPECT_TRUE(module->HasFile("Z:\\photo.jpg"));
+  EXPECT_TRUE(module->HasFile("Z:\\user\\photo.jpg"));
 }
 
 TEST_F(ClearFlashTest, ListsFromCWhenTheModuleHasNoZ) {
@@ -194,7 +193,7 @@ TEST_F(ClearFlashTest, ListsFromCWhenTheModuleHasNoZ) {
     recorder.Clear();
     module->RemoveRoot("Z:\\");
     module->Set("Module", "NoRootResult", noRoot);
-    module->AddFile("C:\\MT_keep");
+    module->AddFile("C:\\NV_keep");
     module->AddFile("C:\\other");
     EXPECT_TRUE(Run(&CDownloadJob::ClearFlash));
     EXPECT_THAT(vendor_sim::EngDeletedFiles(kCom), ElementsAre("C:\\other"));
@@ -216,7 +215,7 @@ TEST_F(ClearFlashTest, AcceptsRetriedFromTheListingAndDeleteCalls) {
        {"EngFindFirst", "EngFindName", "EngFindNext", "EngFindClose", "EngDeleteFile"})
     module->SetResult(call, "79");
   EXPECT_TRUE(Run(&CDownloadJob::ClearFlash));
-  EXPECT_THAT(vendor_sim::EngDeletedFiles(kCom), ElementsAre("Z:\\mt02", "Z:\\photo.jpg"));
+  EXPECT_THAT(vendor_sim::EngDeletedFiles(kCom), ElementsAre("Z:\\nv02", "Z:\\user\\photo.jpg"));
 }
 
 struct ClearFailure {

@@ -1,5 +1,6 @@
 #include <afx.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <ostream>
 #include <string>
@@ -69,13 +70,23 @@ TEST(StdioFile, SeekToBeginReadsAgainFromTheStart) {
   EXPECT_STREQ(line, "one\n");
 }
 
+// The process's own memory file is a regular file whose first read fails (nothing is mapped at
+// address 0).
 TEST(StdioFile, AFailedReadThrows) {
-  SettingsFolder folder;
-  folder.Write("dir/inner.txt", "");
   CStdioFile file;
-  ASSERT_TRUE(file.Open(folder.File("dir").c_str(), CFile::modeRead | CFile::typeText));
+  ASSERT_TRUE(file.Open("/proc/self/mem", CFile::modeRead | CFile::typeText));
   char line[16];
   EXPECT_THROW(file.ReadString(line, sizeof line), CFileException);
+}
+
+TEST(StdioFile, OnlyARegularFileOpens) {
+  SettingsFolder folder;
+  folder.Write("dir/inner.txt", "");
+  ASSERT_EQ(::mkfifo(folder.File("fifo.txt").c_str(), 0666), 0);
+  for (const char* name : {"dir", "fifo.txt"}) {
+    CStdioFile file;
+    EXPECT_FALSE(file.Open(folder.File(name).c_str(), CFile::modeRead | CFile::typeText)) << name;
+  }
 }
 
 TEST(CStringFormat, ProducesTextLongerThanAnyFixedBuffer) {

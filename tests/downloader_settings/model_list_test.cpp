@@ -132,7 +132,7 @@ TEST_P(ModelFile, ReadsTheSetSectionAndPointsTheKeepListAtItsNumber) {
   EXPECT_EQ(config.Ini.GetPath(), CString(config.WorkDir) + "\\Name\\T40.ini");
 
   const std::string keepList = "Type" + std::to_string(c.fatTypeNum) + ".txt";
-  folder.Write(keepList, "MT,3,\n");
+  folder.Write(keepList, "NV,3,\n");
   EXPECT_TRUE(config.LoadNvList(config.FatTypeNum));
   EXPECT_EQ(config.NvListPath, CString(config.WorkDir) + "\\" + keepList.c_str());
   EXPECT_EQ(config.CopyNvList().Count, 1);

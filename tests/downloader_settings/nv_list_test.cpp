@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -60,8 +62,8 @@ TEST_P(NvLine, TakesNameAndNumberFromCompleteFields) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NvLine,
-    ::testing::Values(LineCase{"NameAndNumber", "MT,3,\n", true, "MT", 3},
-                      LineCase{"NoLastComma", "MT,3\n", true, "MT", 0},
+    ::testing::Values(LineCase{"NameAndNumber", "NV,3,\n", true, "NV", 3},
+                      LineCase{"NoLastComma", "NV,3\n", true, "NV", 0},
                       LineCase{"TwoPairsGiveTheSecond", "AB,1,CD,2,\n", true, "CD", 2},
                       LineCase{"NoComma", "ABC\n", true, "", 0},
                       LineCase{"EmptyLine", "\n", true, "", 0},
@@ -82,15 +84,15 @@ class KeepList : public ::testing::Test {
 };
 
 TEST_F(KeepList, EveryLineIsAnEntry) {
-  folder.Write("Type4.txt", "MT,3\nABC\n\n");
+  folder.Write("Type4.txt", "NV,3\nABC\n\n");
   EXPECT_TRUE(config.LoadNvList(4));
-  EXPECT_EQ(EntriesOf(config.CopyNvList()), (Entries{{"MT", 0}, {"", 0}, {"", 0}}));
+  EXPECT_EQ(EntriesOf(config.CopyNvList()), (Entries{{"NV", 0}, {"", 0}, {"", 0}}));
 }
 
 TEST_F(KeepList, CrLfLinesReadLikeLfLines) {
-  folder.Write("Type4.txt", "MT,3,\r\nFS,9,\r\n");
+  folder.Write("Type4.txt", "NV,3,\r\nFS,9,\r\n");
   EXPECT_TRUE(config.LoadNvList(4));
-  EXPECT_EQ(EntriesOf(config.CopyNvList()), (Entries{{"MT", 3}, {"FS", 9}}));
+  EXPECT_EQ(EntriesOf(config.CopyNvList()), (Entries{{"NV", 3}, {"FS", 9}}));
 }
 
 TEST_F(KeepList, ALineLongerThan98CharactersArrivesInPieces) {
@@ -185,9 +187,17 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         UnusableCase{
             "NameTooLongInTheMiddle",
-            [](const SettingsFolder& f) { f.Write("Type9.txt", "MT,1,\nNVRAM,2,\nFS,3,\n"); }},
-        // A folder opens but cannot be read.
-        UnusableCase{"ReadFails", [](const SettingsFolder& f) { f.Write("Type9.txt/inner", ""); }}),
+            [](const SettingsFolder& f) { f.Write("Type9.txt", "NV,1,\nUSERS,2,\nFS,3,\n"); }},
+        UnusableCase{"Folder", [](const SettingsFolder& f) { f.Write("Type9.txt/inner", ""); }},
+        UnusableCase{"Fifo",
+                     [](const SettingsFolder& f) {
+                       ASSERT_EQ(::mkfifo(f.File("Type9.txt").c_str(), 0666), 0);
+                     }},
+        // The process's memory file opens as a file, and its first read fails.
+        UnusableCase{"ReadFails",
+                     [](const SettingsFolder& f) {
+                       std::filesystem::create_symlink("/proc/self/mem", f.File("Type9.txt"));
+                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

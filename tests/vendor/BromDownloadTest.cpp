@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstring>
 #include <thread>
 
@@ -202,6 +204,60 @@ TEST_F(BromDownloadTest, StopWordEndsTheJobEarly) {
   EXPECT_FALSE(fs::exists(module.FirmwarePath("ROM0.bin")));
 }
 
+TEST_F(BromDownloadTest, FormatErasesItsAreaOfTheRomsAndTheFileSystemInIt) {
+  struct Case {
+    const char* name;
+    std::uint32_t begin;
+    std::uint32_t length;
+    const char* rom1;  // ROM1 lies at 0x01000000: "image of ROM1"
+    bool fileSystemErased;
+  };
+  const Case cases[] = {
+      {"AreaOfTheFileSystem", 0x00E00000, 0x00200000, "image of ROM1", true},
+      {"LastByteOfTheFileSystemOnly", 0x00FFFFFF, 1, "image of ROM1", true},
+      {"FromTheThirdByteOfTheRom", 0x01000002, 4, "im\xFF\xFF\xFF\xFFof ROM1", false},
+      {"JustAfterTheRom", 0x0100000D, 16, "image of ROM1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto module = Module(5);
+    module.AddFile("Z:\\user\\photo.jpg", "photo");
+    module.SetCalItem("IMEI", "imei");
+    DownloadSetup setup(root_, 2);
+    Progress progress;
+    DownloadRecords records(5, setup, &progress);
+    records.download.formatBegin = c.begin;
+    records.download.formatLength = c.length;
+
+    ASSERT_EQ(records.Run(), BROM_OK);
+
+    EXPECT_EQ(ReadText(module.FirmwarePath("ROM0.bin")), "image of ROM0");
+    EXPECT_EQ(ReadText(module.FirmwarePath("ROM1.bin")), c.rom1);
+    EXPECT_EQ(module.HasFile("Z:\\user\\photo.jpg"), !c.fileSystemErased);
+    EXPECT_TRUE(fs::is_directory(fs::path(module.Dir()) / "Z")) << "the root stays";
+    EXPECT_EQ(module.CalItem("IMEI"), "imei") << "calibration data lies outside the area";
+  }
+}
+
+TEST_F(BromDownloadTest, TheModuleTellsWhereItsFileSystemLies) {
+  const auto module = Module(5);
+  module.Set("Module", "FileSystemBegin", "0x02000000");
+  module.Set("Module", "FileSystemLength", "0x06000000");
+  module.AddFile("C:\\user\\photo.jpg", "photo");
+  DownloadSetup setup(root_, 1);
+  Progress progress;
+  DownloadRecords records(5, setup, &progress);
+  ASSERT_EQ(records.Run(), BROM_OK);
+  EXPECT_TRUE(module.HasFile("C:\\user\\photo.jpg")) << "the NOR area misses it";
+
+  DownloadRecords nand(5, setup, &progress);
+  nand.download.nandFlash = 1;
+  nand.download.formatBegin = 0x02000000;
+  nand.download.formatLength = 0x06000000;
+  ASSERT_EQ(nand.Run(), BROM_OK);
+  EXPECT_FALSE(module.HasFile("C:\\user\\photo.jpg"));
+}
+
 // Each job's download stage waits until the other job has reached its own: a library that
 // made one port wait for another would never get both there.
 TEST_F(BromDownloadTest, DownloadsOnTwoPortsOverlap) {
@@ -310,6 +366,21 @@ TEST_F(BromDownloadTest, SamplesDownloadIntoTheSampleModule) {
   const vendor_sim::SimModule module = Module(3);
   EXPECT_EQ(ReadText(module.FirmwarePath("PRIMARY_MAUI.bin")), ReadText(samples / "MAUI.bin"));
   EXPECT_EQ(ReadText(module.FirmwarePath("BootLoader.bin")), ReadText(samples / "BootLoader.bin"));
+}
+
+// A FIFO where the log should be: the calls go on without a log instead of waiting for a
+// reader of the FIFO.
+TEST_F(BromDownloadTest, DebugLogInPlaceOfAFifoIsLeftOut) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(root_);
+  ASSERT_EQ(::mkfifo("BromDebug.log", 0666), 0);
+  BromDaHandle da = 0;
+  BromDebugLogOn();
+  EXPECT_EQ(BromCreateDaHandle(&da), BROM_OK);
+  BromDebugLogOff();
+  BromDestroyDaHandle(&da);
+  EXPECT_TRUE(fs::is_fifo("BromDebug.log"));
+  fs::current_path(previous);
 }
 
 TEST_F(BromDownloadTest, DebugLogWritesCallsWhileOn) {

@@ -31,11 +31,12 @@ class EngTest : public SimTest {
   }
 
   // Every name that a listing of root gives, or the code that ended it early.
-  std::vector<std::string> List(const char* root, std::int32_t* result) {
+  std::vector<std::string> List(const char* root, std::int32_t* result,
+                                const char* pattern = "*.*") {
     std::vector<std::string> names;
     EngFindHandle find = 0;
     std::uint16_t status = 0;
-    *result = EngFindFirst(handle_, root, "*.*", 1, &find, &status);
+    *result = EngFindFirst(handle_, root, pattern, 1, &find, &status);
     if (*result != ENG_OK && *result != ENG_WARNING_RETRIED) return names;
     do {
       char name[256];
@@ -47,6 +48,14 @@ class EngTest : public SimTest {
     EXPECT_EQ(find, 0u);
     return names;
   }
+  std::vector<std::string> ListMatching(const char* root, const char* pattern) {
+    std::int32_t result = ENG_OK;
+    std::vector<std::string> names = List(root, &result, pattern);
+    if (names.empty()) {
+      EXPECT_EQ(result, ENG_ERROR_NO_MORE_FILES);
+    }
+    return names;
+  }
 
   EngHandle handle_ = 0;
   std::int32_t stopWord_ = 0;
@@ -55,27 +64,26 @@ class EngTest : public SimTest {
 
 TEST_F(EngTest, ListsTheModulesFilesByFullNameAndDeletesThem) {
   const auto module = Module(5);
-  module.AddFile("Z:\\NVRAM\\MT01", "nv");
-  module.AddFile("Z:\\NVRAM\\CAL\\mt02");
-  module.AddFile("Z:\\@user\\photo.jpg");
+  module.AddFile("Z:\\NV\\NV01", "nv");
+  module.AddFile("Z:\\NV\\CAL\\nv02");
+  module.AddFile("Z:\\user\\photo.jpg");
   module.Set("Module", "SoftwareVersion", "W10.45");
   ASSERT_EQ(Connect(5), ENG_OK);
   EXPECT_STREQ(report_.softwareVersion, "W10.45");
 
   std::int32_t result = -1;
   EXPECT_EQ(List("Z:\\", &result),
-            (std::vector<std::string>{"Z:\\@user\\photo.jpg", "Z:\\NVRAM\\CAL\\mt02",
-                                      "Z:\\NVRAM\\MT01"}));
+            (std::vector<std::string>{"Z:\\NV\\CAL\\nv02", "Z:\\NV\\NV01", "Z:\\user\\photo.jpg"}));
   EXPECT_EQ(result, ENG_OK);
 
   std::uint16_t status = 1;
-  EXPECT_EQ(EngDeleteFile(handle_, "Z:\\@user\\photo.jpg", &status), ENG_OK);
-  EXPECT_EQ(EngDeleteFile(handle_, "Z:\\@user\\photo.jpg", &status), ENG_ERROR_FILE_NOT_FOUND);
-  EXPECT_FALSE(module.HasFile("Z:\\@user\\photo.jpg"));
-  EXPECT_TRUE(module.HasFile("Z:\\NVRAM\\MT01"));
-  EXPECT_EQ(vendor_sim::EngDeletedFiles(5), std::vector<std::string>{"Z:\\@user\\photo.jpg"});
+  EXPECT_EQ(EngDeleteFile(handle_, "Z:\\user\\photo.jpg", &status), ENG_OK);
+  EXPECT_EQ(EngDeleteFile(handle_, "Z:\\user\\photo.jpg", &status), ENG_ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(module.HasFile("Z:\\user\\photo.jpg"));
+  EXPECT_TRUE(module.HasFile("Z:\\NV\\NV01"));
+  EXPECT_EQ(vendor_sim::EngDeletedFiles(5), std::vector<std::string>{"Z:\\user\\photo.jpg"});
   EXPECT_EQ(EngDisconnect(handle_), ENG_OK);
-  EXPECT_EQ(EngDeleteFile(handle_, "Z:\\NVRAM\\MT01", &status), ENG_ERROR_NOT_CONNECTED);
+  EXPECT_EQ(EngDeleteFile(handle_, "Z:\\NV\\NV01", &status), ENG_ERROR_NOT_CONNECTED);
 }
 
 TEST_F(EngTest, DeleteRefusesNamesOutsideTheModulesRoots) {
@@ -83,7 +91,7 @@ TEST_F(EngTest, DeleteRefusesNamesOutsideTheModulesRoots) {
   module.AddFile("Z:\\keep");
   ASSERT_EQ(Connect(5), ENG_OK);
   std::uint16_t status = 0;
-  for (const char* name : {"Z:\\..\\Module.ini", "Z:\\NVRAM\\..\\..\\Module.ini", "Z:\\a/../../x",
+  for (const char* name : {"Z:\\..\\Module.ini", "Z:\\NV\\..\\..\\Module.ini", "Z:\\a/../../x",
                            "D:\\keep", "Z:\\", "keep"}) {
     EXPECT_EQ(EngDeleteFile(handle_, name, &status), ENG_ERROR_INVALID_ARGUMENT) << name;
   }
@@ -94,7 +102,7 @@ TEST_F(EngTest, DeleteRefusesNamesOutsideTheModulesRoots) {
 TEST_F(EngTest, ModuleWithoutZListsFromC) {
   const auto module = Module(6);
   module.RemoveRoot("Z:\\");
-  module.AddFile("C:\\MT00");
+  module.AddFile("C:\\NV00");
   ASSERT_EQ(Connect(6), ENG_OK);
   std::int32_t result = -1;
   EXPECT_TRUE(List("Z:\\", &result).empty());
@@ -102,7 +110,7 @@ TEST_F(EngTest, ModuleWithoutZListsFromC) {
   module.Set("Module", "NoRootResult", "20");
   List("Z:\\", &result);
   EXPECT_EQ(result, ENG_ERROR_PATH_NOT_FOUND);
-  EXPECT_EQ(List("C:\\", &result), std::vector<std::string>{"C:\\MT00"});
+  EXPECT_EQ(List("C:\\", &result), std::vector<std::string>{"C:\\NV00"});
 }
 
 TEST_F(EngTest, WarningCodesStillDoTheWorkOtherCodesDoNothing) {
@@ -152,6 +160,66 @@ TEST_F(EngTest, ConnectFailsWithoutAModuleAndWhileAnotherHandleHoldsIt) {
   const EngConnectRequest request = Request(8);
   EngConnectReport report{};
   EXPECT_EQ(EngConnect(other, &request, &stopWord_, &report), ENG_ERROR_PORT_IN_USE);
+}
+
+struct PatternCase {
+  const char* pattern;
+  std::vector<std::string> found;
+};
+
+TEST_F(EngTest, FindPatternsMatchOwnNamesWithStarsAndQuestionMarks) {
+  const auto module = Module(5);
+  for (const char* name :
+       {"Z:\\NV\\NV01", "Z:\\NV\\nv02.dat", "Z:\\user\\photo.jpg", "Z:\\user\\a.b.c"})
+    module.AddFile(name);
+  ASSERT_EQ(Connect(5), ENG_OK);
+  const PatternCase cases[] = {
+      {"*.*", {"Z:\\NV\\NV01", "Z:\\NV\\nv02.dat", "Z:\\user\\a.b.c", "Z:\\user\\photo.jpg"}},
+      {"*", {"Z:\\NV\\NV01", "Z:\\NV\\nv02.dat", "Z:\\user\\a.b.c", "Z:\\user\\photo.jpg"}},
+      {"nv*", {"Z:\\NV\\NV01", "Z:\\NV\\nv02.dat"}},
+      {"NV0?", {"Z:\\NV\\NV01"}},
+      {"*.JPG", {"Z:\\user\\photo.jpg"}},
+      {"*.c", {"Z:\\user\\a.b.c"}},
+      {"?.*.?", {"Z:\\user\\a.b.c"}},
+      {"*o*o*.jpg", {"Z:\\user\\photo.jpg"}},
+      {"photo.jp", {}},
+      {"?", {}},
+  };
+  for (const PatternCase& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(ListMatching("Z:\\", c.pattern), c.found);
+  }
+}
+
+// A matcher that tried every split of the name among the stars would take minutes here.
+TEST_F(EngTest, ManyStarsAgainstALongNameFinishAtOnce) {
+  const auto module = Module(5);
+  module.AddFile("Z:\\" + std::string(40, 'a'));
+  module.AddFile("Z:\\" + std::string(40, 'a') + "b");
+  ASSERT_EQ(Connect(5), ENG_OK);
+  EXPECT_EQ(ListMatching("Z:\\", "*a*a*a*a*a*a*a*a*b"),
+            std::vector<std::string>{"Z:\\" + std::string(40, 'a') + "b"});
+  EXPECT_EQ(ListMatching("Z:\\", "*a*a*a*a*a*a*a*a*a*a*c"), std::vector<std::string>{});
+}
+
+struct NumberCase {
+  const char* text;
+  std::int32_t chipCode;
+};
+
+TEST_F(EngTest, ModuleNumbersAreDecimalOrHexadecimalNeverOctal) {
+  const auto module = Module(5);
+  const NumberCase cases[] = {{"0300", 300}, {"300", 300}, {"0x12C", 300}, {"0X12c", 300},
+                              {"-12", -12},  {"+12", 12},  {" 12 ", 12},   {"0", 0},
+                              {"0x", 7},     {"12a", 7},   {"0x0x1", 7},   {"0x-1", 7},
+                              {"- 1", 7},    {"", 7}};
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    module.Set("Module", "ChipCode", c.text);
+    ASSERT_EQ(Connect(5), ENG_OK);
+    EXPECT_EQ(report_.chipCode, c.chipCode);
+    EXPECT_EQ(EngDisconnect(handle_), ENG_OK);
+  }
 }
 
 TEST_F(EngTest, QueryFindsTheModulesFunctions) {

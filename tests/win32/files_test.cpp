@@ -62,6 +62,47 @@ TEST(Files, ReadOnlyAttributeRefusesWritingEvenForRoot) {
   EXPECT_TRUE(DeleteFileA(path.c_str()));
 }
 
+TEST(Files, OnlyRegularFilesOpenAndAFifoFailsAtOnce) {
+  TempFolder folder;
+  const std::string fifo = folder.File("image.bin");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  ASSERT_EQ(::mkdir(folder.File("dir").c_str(), 0777), 0);
+  const std::string link = folder.File("zero");
+  ASSERT_EQ(::symlink("/dev/zero", link.c_str()), 0);
+  for (const std::string& path : {fifo, folder.File("dir"), link}) {
+    for (DWORD access : {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE}) {
+      for (DWORD disposition : {OPEN_EXISTING, OPEN_ALWAYS, CREATE_ALWAYS}) {
+        SCOPED_TRACE(path + " access " + std::to_string(access) + " disposition " +
+                     std::to_string(disposition));
+        EXPECT_EQ(CreateFileA(path.c_str(), access, 0, nullptr, disposition, 0, nullptr),
+                  INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+      }
+    }
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST(Files, AnInjectedReadFaultFailsThatReadOnly) {
+  TempFolder folder;
+  folder.Write("f.bin", "12345");
+  HANDLE file = CreateFileA(folder.File("f.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  win32::testing::FailNthFileRead(2);
+  char buffer[2];
+  DWORD read = 99;
+  EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+  EXPECT_EQ(read, 2u);
+  EXPECT_FALSE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_READ_FAULT);
+  EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+  EXPECT_EQ(std::string(buffer, read), "34") << "the failed read took nothing";
+  EXPECT_TRUE(CloseHandle(file));
+}
+
 TEST(Files, MissingFileIsReported) {
   TempFolder folder;
   EXPECT_EQ(

@@ -1,13 +1,18 @@
 #include "win32/profile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "TempFolder.h"
+#include "win32/files.h"
 
 namespace {
 
@@ -150,6 +155,109 @@ TEST(ProfileWrite, ReadOnlyFileIsLeftUntouched) {
   ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
   EXPECT_FALSE(WritePrivateProfileStringA("s", "a", "2", file.c_str()));
   EXPECT_EQ(folder.Read("ro.ini"), "[s]\r\na=1\r\n");
+}
+
+pid_t DeadProcessId() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+// A RunConfig.ini of many ports' lines, larger than one read of the profile functions.
+std::string LargeRunConfig() {
+  std::string content = "[RUN]\r\n";
+  for (int i = 0; content.size() < 200000; ++i)
+    content += "Entry" + std::to_string(i) + "=value of entry " + std::to_string(i) + "\r\n";
+  return content + "PortState3=1\r\nPortState4=2\r\n";
+}
+
+// A read that fails at the start, in the middle or at the end of the file must never be taken
+// for the whole file: the write is refused and the file stays byte for byte as it was.
+TEST(ProfileWrite, AFailedReadRefusesTheWriteAndLeavesTheFile) {
+  TempFolder folder;
+  const std::string content = LargeRunConfig();
+  folder.Write("RunConfig.ini", content);
+  const std::string file = folder.File("RunConfig.ini");
+  for (unsigned failingRead : {1u, 2u, 4u}) {
+    SCOPED_TRACE(failingRead);
+    win32::testing::FailNthFileRead(failingRead);
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringA("RUN", "PortState5", "2", file.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_READ_FAULT);
+    win32::testing::FailNthFileRead(0);
+    EXPECT_EQ(folder.Read("RunConfig.ini"), content);
+  }
+  ASSERT_TRUE(WritePrivateProfileStringA("RUN", "PortState5", "2", file.c_str()));
+  EXPECT_EQ(GetPrivateProfileIntA("RUN", "PortState4", -1, file.c_str()), 2u);
+  EXPECT_EQ(folder.Read("RunConfig.ini"), content + "PortState5=2\r\n");
+}
+
+TEST(ProfileWrite, SomethingOtherThanAFileIsNeitherReadNorReplaced) {
+  TempFolder folder;
+  const std::string fifo = folder.File("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  const std::string directory = folder.File("dir.ini");
+  ASSERT_EQ(::mkdir(directory.c_str(), 0777), 0);
+  for (const std::string& file : {fifo, directory}) {
+    SCOPED_TRACE(file);
+    char value[16];
+    EXPECT_EQ(GetPrivateProfileStringA("RUN", "Port", "none", value, sizeof value, file.c_str()),
+              4u);
+    EXPECT_STREQ(value, "none");
+    EXPECT_FALSE(WritePrivateProfileStringA("RUN", "Port", "3", file.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST(ProfileWrite, LeavesNoTemporaryFilesBehind) {
+  TempFolder folder;
+  const std::string file = folder.File("RunConfig.ini");
+  for (int i = 0; i < 20; ++i)
+    ASSERT_TRUE(WritePrivateProfileStringA("RUN", ("PortState" + std::to_string(i)).c_str(), "1",
+                                           file.c_str()));
+  win32::testing::FailNthFileRead(1);
+  EXPECT_FALSE(WritePrivateProfileStringA("RUN", "PortState3", "2", file.c_str()));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.File("")))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"RunConfig.ini"});
+}
+
+// What writers killed half-way leave: the file they replace whole, and no temporary file once
+// a live writer has written.
+TEST(ProfileWrite, AWriterKilledHalfWayLeavesTheOldFileAndNoTemporaryFile) {
+  TempFolder folder;
+  const std::string content = LargeRunConfig();
+  folder.Write("RunConfig.ini", content);
+  const std::string file = folder.File("RunConfig.ini");
+  for (int round = 0; round < 20; ++round) {
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      for (int i = 0;; ++i)
+        WritePrivateProfileStringA("RUN", "PortState3", std::to_string(i % 3).c_str(),
+                                   file.c_str());
+    }
+    ::usleep(static_cast<useconds_t>(1000 + 700 * round));
+    ::kill(writer, SIGKILL);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    const std::string now = folder.Read("RunConfig.ini");
+    EXPECT_EQ(now.substr(0, content.size() - 30), content.substr(0, content.size() - 30));
+    EXPECT_EQ(now.size(), content.size()) << "never torn";
+  }
+  // A writer that died just after naming its temporary file, before the rename.
+  folder.Write("RunConfig.ini.tmp" + std::to_string(DeadProcessId()), "half");
+  ASSERT_TRUE(WritePrivateProfileStringA("RUN", "PortState3", "1", file.c_str()));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.File("")))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"RunConfig.ini"});
 }
 
 TEST(ProfileWrite, ConcurrentWritersNeverLoseAKey) {

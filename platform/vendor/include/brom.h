@@ -7,7 +7,9 @@
  *
  * Threads: BromDownloadJob, BromWriteTargetWord and BromErrorText may be called from several
  * threads at once, with the same DL and DA handle, one download per COM port. The set-up
- * calls answer BROM_BUSY while any download runs.
+ * calls answer BROM_BUSY while any download runs. A module has one owner at a time, as a
+ * port has: while a download or an engineering-mode connection of either library holds it,
+ * a further download or connect on it answers as a busy port.
  *
  * The stop word handed to BromDownloadJob is read with atomic loads all along the job;
  * the caller writes it atomically too (std::atomic_ref or __atomic builtins). */
@@ -47,7 +49,7 @@ enum {
   BROM_ERROR_DA_CHIP_MISMATCH = 1011, /* the download agent does not serve the module's chip */
   BROM_ERROR_STOPPED = 1012,          /* the stop word asked the job to end */
   BROM_ERROR_NO_MODULE = 1013,        /* nothing answers on the COM port */
-  BROM_ERROR_PORT_IN_USE = 1014,      /* a download runs on this COM port already */
+  BROM_ERROR_PORT_IN_USE = 1014,      /* the module's port has an owner already */
   BROM_ERROR_CHIP_MISMATCH = 1015,    /* the module's chip is not the chip code asked for */
   BROM_ERROR_WRITE = 1016,            /* writing into the module failed */
   BROM_BUSY = 5005,                   /* a download uses the handles */

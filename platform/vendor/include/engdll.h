@@ -6,7 +6,9 @@
  * 77 and 79 report a call that did its work with a warning. Texts are 8-bit, NUL-terminated.
  *
  * Threads: every call may come from any thread; sequences on different COM ports run at
- * once. A stop word handed in is read with atomic loads all along the call; the caller
+ * once. A module has one owner at a time: a connect while another handle is connected to it
+ * or a download of the flashing library runs on it answers ENG_ERROR_PORT_IN_USE. A stop word
+ * handed in is read with atomic loads all along the call; the caller
  * writes it atomically too (std::atomic_ref or __atomic builtins). */
 #ifndef ENGDLL_H
 #define ENGDLL_H
@@ -35,7 +37,7 @@ enum {
   ENG_ERROR_INVALID_HANDLE = 3,
   ENG_ERROR_NOT_CONNECTED = 4,
   ENG_ERROR_NO_MODULE = 5,   /* nothing answers on the COM port */
-  ENG_ERROR_PORT_IN_USE = 6, /* another handle is connected to this module */
+  ENG_ERROR_PORT_IN_USE = 6, /* the module's port has an owner already */
   ENG_ERROR_STOPPED = 7,     /* the stop word asked the call to end */
   ENG_ERROR_CANCELLED = 8,   /* EngCancel ended the call */
   ENG_ERROR_TIMEOUT = 9,

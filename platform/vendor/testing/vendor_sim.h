@@ -42,7 +42,7 @@ class SimModule {
   // one holds for every later call).
   void SetResult(const std::string& call, const std::string& codes) const;
 
-  // Files by the name the module lists them under, e.g. "Z:\\NVRAM\\MT00".
+  // Files by the name the module lists them under, e.g. "Z:\\NV\\NV00".
   void AddFile(const std::string& listedName, const std::string& content = {}) const;
   bool HasFile(const std::string& listedName) const;
   // Removes a root ("Z:\\" or "C:\\") with everything in it.

@@ -15,6 +15,7 @@ double SpeedupFromEnvironment() {
 }
 
 std::atomic<double> speedup{SpeedupFromEnvironment()};
+std::atomic<std::uint64_t> slept{0};
 const auto processStart = std::chrono::steady_clock::now();
 
 }  // namespace
@@ -32,11 +33,20 @@ DWORD ScaledMilliseconds(DWORD milliseconds) {
   return static_cast<DWORD>(static_cast<double>(milliseconds) / speedup);
 }
 
+std::uint64_t SleptMilliseconds() {
+  return slept;
+}
+
+void PaceSimulation(DWORD milliseconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(
+      static_cast<double>(milliseconds) / ClockSpeedup()));
+}
+
 }  // namespace win32
 
 void Sleep(DWORD milliseconds) {
-  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(
-      static_cast<double>(milliseconds) / win32::ClockSpeedup()));
+  slept += milliseconds;
+  win32::PaceSimulation(milliseconds);
 }
 
 DWORD GetTickCount() {

@@ -4,11 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "handles.h"
+
+namespace {
+std::atomic<unsigned> readsUntilFault{0};  // 0: no failure pending
+}  // namespace
 
 namespace win32 {
 
@@ -18,6 +23,42 @@ std::string HostPath(const std::string& windowsPath) {
     if (c == '\\') c = '/';
   return path;
 }
+
+int OpenRegularFile(const std::string& hostPath, int flags, mode_t mode) {
+  struct stat info {};
+  // Look first, so that opening a device has no side effects, and again on the descriptor, in
+  // case the path changed in between. O_NONBLOCK keeps a FIFO's open from waiting for a writer.
+  if (::stat(hostPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
+    return -1;
+  }
+  const int fd = ::open(hostPath.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+ssize_t ReadFileContent(int fd, void* buffer, std::size_t count) {
+  unsigned left = readsUntilFault.load();
+  while (left > 0 && !readsUntilFault.compare_exchange_weak(left, left - 1)) {
+  }
+  if (left == 1) {
+    errno = EIO;
+    return -1;
+  }
+  return ::read(fd, buffer, count);
+}
+
+namespace testing {
+void FailNthFileRead(unsigned n) {
+  readsUntilFault = n;
+}
+}  // namespace testing
 
 }  // namespace win32
 
@@ -33,6 +74,8 @@ DWORD ErrorFromErrno(int error) {
     case EPERM:
     case EROFS:
     case EISDIR:
+    case ENODEV:  // no regular file: not a file that opens as one
+    case ENXIO:
       return ERROR_ACCESS_DENIED;
     case EEXIST:
       return ERROR_FILE_EXISTS;
@@ -71,18 +114,13 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/, vo
 
   struct stat info {};
   const bool exists = ::stat(path.c_str(), &info) == 0;
-  if (exists && S_ISDIR(info.st_mode)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return INVALID_HANDLE_VALUE;
-  }
   const bool replaces = creationDisposition == CREATE_ALWAYS;
   if (exists && IsReadOnly(info) && (wantsWrite || replaces)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
 
-  int flags = O_CLOEXEC;
-  flags |= wantsWrite ? (wantsRead ? O_RDWR : O_WRONLY) : O_RDONLY;
+  int flags = wantsWrite ? (wantsRead ? O_RDWR : O_WRONLY) : O_RDONLY;
   switch (creationDisposition) {
     case CREATE_NEW:
       flags |= O_CREAT | O_EXCL;
@@ -99,7 +137,7 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/, vo
       SetLastError(ERROR_INVALID_PARAMETER);
       return INVALID_HANDLE_VALUE;
   }
-  const int fd = ::open(path.c_str(), flags, 0666);
+  const int fd = win32::OpenRegularFile(path, flags);
   if (fd < 0) {
     SetLastError(ErrorFromErrno(errno));
     return INVALID_HANDLE_VALUE;
@@ -120,7 +158,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, void* /*ov
   auto* bytes = static_cast<char*>(buffer);
   DWORD total = 0;
   while (total < toRead) {
-    const ssize_t n = ::read(*fd, bytes + total, toRead - total);
+    const ssize_t n = win32::ReadFileContent(*fd, bytes + total, toRead - total);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       SetLastError(ERROR_READ_FAULT);

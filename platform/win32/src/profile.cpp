@@ -1,6 +1,8 @@
 #include "win32/profile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,15 +40,49 @@ bool SameName(const std::string& a, const std::string& b) {
          });
 }
 
-std::vector<std::string> ReadLines(const std::string& path) {
+// What reading an INI file gave. Only a missing file reads as empty: a file that cannot be
+// read, or whose read fails half-way, must never be taken for its first lines, since the next
+// write would then replace the whole file with them.
+struct FileLines {
+  enum class Status { kRead, kMissing, kUnreadable, kReadFault } status;
   std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
+
+  bool Complete() const { return status == Status::kRead || status == Status::kMissing; }
+};
+
+std::vector<std::string> SplitLines(const std::string& content) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    std::string line = content.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+    lines.push_back(std::move(line));
+    start = end + 1;
   }
   return lines;
+}
+
+FileLines ReadLines(const std::string& path) {
+  using Status = FileLines::Status;
+  const int fd = win32::OpenRegularFile(path, O_RDONLY);
+  if (fd < 0)
+    return {errno == ENOENT || errno == ENOTDIR ? Status::kMissing : Status::kUnreadable, {}};
+  std::string content;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = win32::ReadFileContent(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return {Status::kReadFault, {}};
+    }
+    if (n == 0) break;
+    content.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return {Status::kRead, SplitLines(content)};
 }
 
 // The name of a section header line, nothing for other lines.
@@ -136,7 +172,8 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) 
   return used;
 }
 
-// The mode a plain open(..., 0666) would give; mkstemp's 0600 would hide the file from others.
+// The mode a plain open(..., 0666) would give; the temporary file's 0600 would hide the file
+// from others.
 mode_t NewFileMode() {
   static const mode_t mode = [] {
     // Read from /proc rather than with umask(), which would briefly change it for all threads.
@@ -150,8 +187,53 @@ mode_t NewFileMode() {
   return mode;
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+constexpr char kTemporarySuffix[] = ".tmp";  // then the writer's process id
+
+std::string TemporaryName(const std::string& path, pid_t writer) {
+  return path + kTemporarySuffix + std::to_string(writer);
+}
+
+// Removes the temporary files that writers of this file left when they died between naming
+// theirs and renaming it over the file.
+void RemoveStaleTemporaries(const std::string& path) {
+  const std::string prefix = path.substr(path.find_last_of('/') + 1) + kTemporarySuffix;
+  DIR* folder = ::opendir(FolderOf(path).c_str());
+  if (folder == nullptr) return;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        digits.size() > 9)
+      continue;
+    const pid_t writer = static_cast<pid_t>(std::stol(digits));
+    if (writer != ::getpid() && ::kill(writer, 0) != 0 && errno == ESRCH)
+      ::unlinkat(::dirfd(folder), name.c_str(), 0);
+  }
+  ::closedir(folder);
+}
+
+bool WriteAll(int fd, const std::string& content) {
+  for (std::size_t done = 0; done < content.size();) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 // Writes the lines to a temporary file beside the target and renames it over the target, so
-// that readers see either the old or the new file, never a torn one.
+// that readers see either the old or the new file, never a torn one. The temporary file has no
+// name until its content is complete, so a writer killed half-way leaves nothing behind; only
+// a file system without unnamed files gets a named one from the start. A named one that a dead
+// writer left goes at the next write.
 bool ReplaceFile(const std::string& path, const std::vector<std::string>& lines) {
   struct stat info {};
   const bool exists = ::stat(path.c_str(), &info) == 0;
@@ -159,20 +241,25 @@ bool ReplaceFile(const std::string& path, const std::vector<std::string>& lines)
     SetLastError(ERROR_ACCESS_DENIED);  // read-only: Windows refuses the write
     return false;
   }
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
+  RemoveStaleTemporaries(path);
+  // The writes of a process are serialised, so one name per process is enough; one that is
+  // there already was left by a dead process with the same id.
+  const std::string temp = TemporaryName(path, ::getpid());
+  ::unlink(temp.c_str());
+  int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  const bool unnamed = fd >= 0;
+  if (!unnamed) fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
     return false;
   }
   std::string content;
   for (const std::string& line : lines) content += line + "\r\n";
-  bool ok = ::fchmod(fd, exists ? (info.st_mode & 07777) : NewFileMode()) == 0;
-  for (std::size_t done = 0; ok && done < content.size();) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
+  bool ok =
+      ::fchmod(fd, exists ? (info.st_mode & 07777) : NewFileMode()) == 0 && WriteAll(fd, content);
+  if (ok && unnamed) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
   }
   ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
@@ -193,7 +280,8 @@ DWORD GetPrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR defaultVal
     fallback.pop_back();
   if (fileName == nullptr) return CopyValue(fallback, returnedString, size);
 
-  const std::vector<std::string> lines = ReadLines(win32::HostPath(fileName));
+  // A file that cannot be read gives the defaults, as a missing one does.
+  const std::vector<std::string> lines = ReadLines(win32::HostPath(fileName)).lines;
   if (appName == nullptr) {
     std::vector<std::string> sections;
     for (const std::string& line : lines)
@@ -236,7 +324,13 @@ BOOL WritePrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR value, LP
   const std::string path = win32::HostPath(fileName);
   const std::string section = Trim(appName);
   std::lock_guard lock(writeMutex);
-  std::vector<std::string> lines = ReadLines(path);
+  FileLines file = ReadLines(path);
+  if (!file.Complete()) {
+    SetLastError(file.status == FileLines::Status::kReadFault ? ERROR_READ_FAULT
+                                                              : ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  std::vector<std::string>& lines = file.lines;
   const auto range = FindSection(lines, section);
 
   if (keyName == nullptr) {  // delete the section

@@ -4,6 +4,7 @@
 #include <win32/profile.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "file_io.h"
 #include "sim_folder.h"
@@ -45,7 +46,7 @@ std::int32_t ReadDownloadAgent(const std::string& path, DownloadAgent* agent) {
   read.size = static_cast<std::uint32_t>(content.size());
   for (const std::string& chip : SplitList(Value(file.string(), "Chips"))) {
     const auto code = ParseNumber(chip);
-    if (!code) return BROM_ERROR_DA_FORMAT;
+    if (!code || *code < INT32_MIN || *code > INT32_MAX) return BROM_ERROR_DA_FORMAT;
     read.chips.push_back(static_cast<std::int32_t>(*code));
   }
   *agent = std::move(read);

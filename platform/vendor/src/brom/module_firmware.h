@@ -17,6 +17,11 @@
 //   Length=0x00200000
 //
 // A download that ends early leaves Status=writing: the module's firmware is then broken.
+//
+// The format stage erases its area of the module's flash: the bytes of the written ROMs that
+// lie in it become 0xFF, and when it overlaps the module's file system ([Module]
+// FileSystemBegin and FileSystemLength of Module.ini, by default 0x00E00000 and 0x00200000)
+// the file system is emptied: the roots Z/ and C/ stay, without anything in them.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +61,10 @@ class ModuleFirmware {
 
  private:
   bool WriteSummary(const char* status);
+  bool EraseRoms(const FormatArea& area) const;
+  bool EraseFileSystem(const FormatArea& area) const;
 
+  int comNumber_;
   std::filesystem::path folder_;
   const DownloadPlan& plan_;
   std::optional<FormatArea> format_;

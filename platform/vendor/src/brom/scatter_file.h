@@ -2,7 +2,7 @@
 //
 //   # comment lines and blank lines are ignored
 //   SCATTER 1
-//   PRIMARY_MAUI   0x00000000  MAUI.bin
+//   FIRMWARE       0x00000000  FIRMWARE.bin
 //   SECONDARY_ROM  0x00800000  images\ROM2.bin
 //   USER_ROM       0x00E00000
 //

@@ -1,6 +1,8 @@
 #include "call_log.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+#include <win32/files.h>
 
 #include <chrono>
 #include <ctime>
@@ -34,7 +36,10 @@ CallLog::~CallLog() {
 void CallLog::SetDebugLog(bool on) {
   std::lock_guard lock(mutex_);
   if (on && debugLog_ == nullptr) {
-    debugLog_ = std::fopen(debugLogName_.c_str(), "a");
+    // Only a regular file: opening a FIFO of that name for writing would wait for a reader.
+    const int fd = win32::OpenRegularFile(debugLogName_, O_WRONLY | O_APPEND | O_CREAT);
+    debugLog_ = fd < 0 ? nullptr : ::fdopen(fd, "a");
+    if (fd >= 0 && debugLog_ == nullptr) ::close(fd);
   } else if (!on && debugLog_ != nullptr) {
     std::fclose(debugLog_);
     debugLog_ = nullptr;

@@ -22,7 +22,7 @@ WaitEnd PacedWait(std::uint32_t milliseconds, const std::int32_t* stopWord,
     if (cancelled && cancelled()) return WaitEnd::Cancelled;
     if (left == 0) return WaitEnd::Elapsed;
     const std::uint32_t slice = std::min(left, kSliceMs);
-    Sleep(slice);
+    win32::PaceSimulation(slice);
     left -= slice;
   }
 }

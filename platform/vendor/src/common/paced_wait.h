@@ -1,4 +1,4 @@
-// Waits on the library clock (win32 Sleep, which tests may speed up), watching the caller's
+// Waits on the library clock (the shared clock, which tests may speed up), watching the caller's
 // stop word and a cancel condition all along.
 #pragma once
 

@@ -29,6 +29,8 @@ class SimSettings {
 
 // "a,b,c" split at the commas, each part trimmed.
 std::vector<std::string> SplitList(const std::string& text);
+// Decimal (a leading zero is no octal prefix) or hexadecimal after 0x, with an optional sign;
+// nothing for any other text or a value beyond 64 bits.
 std::optional<std::int64_t> ParseNumber(const std::string& text);
 
 // Result codes injected through the [Results] section: a list of codes applies to successive

@@ -14,23 +14,39 @@ char Lower(char c) {
   return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
-bool Matches(const char* name, const char* pattern) {
-  if (*pattern == '\0') return *name == '\0';
-  if (*pattern == '*') {
-    for (const char* rest = name;; ++rest) {
-      if (Matches(rest, pattern + 1)) return true;
-      if (*rest == '\0') return false;
-    }
-  }
-  if (*name == '\0') return false;
-  return (*pattern == '?' || Lower(*pattern) == Lower(*name)) && Matches(name + 1, pattern + 1);
-}
-
-bool MatchesPattern(const std::string& name, const std::string& pattern) {
-  return pattern == "*.*" || Matches(name.c_str(), pattern.c_str());
+bool SameCharacter(char patternChar, char nameChar) {
+  return patternChar == '?' || Lower(patternChar) == Lower(nameChar);
 }
 
 }  // namespace
+
+// Greedy matching with one backtrack point, the last '*' seen: when the rest fails, that star
+// takes one more character. Earlier stars never need to take more, since a later star can
+// absorb whatever they would have taken, so the work is bounded by the name's length times
+// the pattern's, never exponential in the number of stars.
+bool NameMatches(const std::string& name, const std::string& pattern) {
+  if (pattern == "*.*") return true;
+  std::size_t n = 0;
+  std::size_t p = 0;
+  std::size_t starPattern = std::string::npos;  // the position after the last '*'
+  std::size_t starName = 0;                     // where that star's match ends for now
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starPattern = ++p;
+      starName = n;
+    } else if (p < pattern.size() && SameCharacter(pattern[p], name[n])) {
+      ++p;
+      ++n;
+    } else if (starPattern != std::string::npos) {
+      p = starPattern;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
 
 std::optional<char> RootDrive(const std::string& root) {
   if (root.size() < 2 || root.size() > 3 || root[1] != ':') return std::nullopt;
@@ -52,7 +68,7 @@ std::vector<ListedFile> ListFiles(int comNumber, char drive, const std::string& 
   const auto add = [&](const std::filesystem::directory_entry& entry) {
     std::error_code ignored;
     if (!entry.is_regular_file(ignored)) return;
-    if (!MatchesPattern(entry.path().filename().string(), pattern)) return;
+    if (!NameMatches(entry.path().filename().string(), pattern)) return;
     std::string relative = entry.path().lexically_relative(folder).string();
     std::replace(relative.begin(), relative.end(), '/', '\\');
     const std::uintmax_t size = entry.file_size(ignored);

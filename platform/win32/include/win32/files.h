@@ -1,6 +1,11 @@
-// File access with Windows paths and the read-only attribute ("no write bit set").
+// File access with Windows paths and the read-only attribute ("no write bit set"). Only
+// regular files open as files: a FIFO, a device or a socket in a file's place fails at once as
+// a file that cannot be opened, instead of blocking the first read.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <string>
 
 #include "win32/types.h"
@@ -39,4 +44,16 @@ DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
 namespace win32 {
 // The file-system form of a Windows-style path: every '\' becomes '/'.
 std::string HostPath(const std::string& windowsPath);
+
+// open(2) for a file of the file system (flags O_RDONLY, O_RDWR, O_CREAT ...): -1 with errno set
+// when it fails, and with errno ENODEV when the path is there but is no regular file.
+int OpenRegularFile(const std::string& hostPath, int flags, mode_t mode = 0666);
+// read(2) for the layer's files; every read of a file's content goes through here.
+ssize_t ReadFileContent(int fd, void* buffer, std::size_t count);
+
+namespace testing {
+// Makes the n-th file read from now on (1: the next one) fail with EIO, as a failing disk
+// would; 0 cancels a pending failure.
+void FailNthFileRead(unsigned n);
+}  // namespace testing
 }  // namespace win32
