@@ -31,6 +31,7 @@ constexpr LPCTSTR kChipNames[] = {
     "TK6227",  "TK6229",  "TK6226",  "TK6226M", "TK6230",  "TK6225",  "TK6268T",   "TK6223",
     "TK6227D", "TK6226D", "TK6223P", "TK6238",  "TK6235",  "TK6235B", "TK6516_MD", "TK6516_AP",
     "TK6268A", "TK6239",  "TK6251T", "TK6253T", "TK6268B", "TK6251",  "TK6253"};
+static_assert(std::size(kChipNames) == 31, "chip values 0 to 30");
 constexpr LPCTSTR kAutoDetectChipName = "AUTO_DETECT_BBCHIP";
 constexpr int kAutoDetectChip = 254;
 
