@@ -1,5 +1,9 @@
 // The Windows progress-bar rules, shared by both class libraries: one table of cases run on
-// the rules themselves and on the control's messages.
+// the rules themselves, on this library's control and on the flasher library's bar.
+#include <ComCtrls.h>
+
+#include <algorithm>
+
 #include "FormFixture.h"
 #include "win32/progress_bar.h"
 
@@ -57,6 +61,21 @@ TEST_F(ProgressCtrlTest, TheControlKeepsTheSameTable) {
     EXPECT_EQ(bar.GetPos(), c.afterSetPos) << c.min << ".." << c.max << " pos " << c.start;
     bar.StepIt();
     EXPECT_EQ(bar.GetPos(), c.afterStep) << c.min << ".." << c.max << " step " << c.step;
+  }
+}
+
+TEST(FlasherProgressBarTest, TheFlasherLibrarysBarKeepsTheSameTable) {
+  TProgressBar bar(nullptr);
+  for (const ProgressCase& c : kCases) {
+    // Its range is set one end at a time; this order never passes through an inverted range.
+    bar.SetMin(std::min(c.min, bar.Max()));
+    bar.SetMax(c.max);
+    bar.SetMin(c.min);
+    bar.SetStep(c.step);
+    bar.SetPosition(c.start);
+    EXPECT_EQ(bar.Position(), c.afterSetPos) << c.min << ".." << c.max << " pos " << c.start;
+    bar.StepIt();
+    EXPECT_EQ(bar.Position(), c.afterStep) << c.min << ".." << c.max << " step " << c.step;
   }
 }
 
