@@ -434,6 +434,7 @@ class ComboBoxWindow : public Window {
     const DWORD type = item.style & 0x3;
     combo->setEditable(type == CBS_DROPDOWN || type == CBS_SIMPLE);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    if (combo->isEditable()) combo->setCompleter(nullptr);  // Windows completes nothing
     {
       Quietly quiet(quiet_);
       for (const std::string& text : item.items) Add(ToQString(text));

@@ -44,7 +44,7 @@ INT_PTR CDialog::DoModal() {
     CWnd* owner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
     QWidget* ownerWidget = owner ? owner->GetWidget() : nullptr;
     auto* widget = new DialogWidget(ownerWidget ? ownerWidget->window() : nullptr,
-                                    afx::TopLevelFlags(dialog->style | WS_CAPTION));
+                                    afx::TopLevelFlags(dialog->style | WS_CAPTION) | Qt::Dialog);
     widget->setWindowTitle(afx::ToQString(dialog->caption));
     widget->setFont(afx::DialogFont(*dialog));
     auto window = std::make_unique<afx::Window>(widget, 0, dialog->style, dialog->exStyle,

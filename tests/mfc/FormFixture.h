@@ -81,6 +81,9 @@ class CTestView : public CFormView {
 class CTestDoc : public CDocument {
   DECLARE_DYNCREATE(CTestDoc)
  public:
+  CTestDoc() { ++alive; }
+  ~CTestDoc() override { --alive; }
+  static inline int alive = 0;
   static inline std::vector<UINT> commands;
 
  protected:
@@ -91,6 +94,9 @@ class CTestDoc : public CDocument {
 class CTestFrame : public CFrameWnd {
   DECLARE_DYNCREATE(CTestFrame)
  public:
+  CTestFrame() { ++alive; }
+  ~CTestFrame() override { --alive; }
+  static inline int alive = 0;
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   static inline std::vector<UINT> commands;
 

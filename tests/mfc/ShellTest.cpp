@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <stdexcept>
 
 #include "FormFixture.h"
 
@@ -99,6 +100,26 @@ TEST_F(ShellTest, EndingTheProgramDestroysViewAndFrame) {
   EXPECT_FALSE(::IsWindow(frame));
   EXPECT_FALSE(::IsWindow(button));
   EXPECT_EQ(::SendMessageA(button, BM_GETCHECK, 0, 0), 0);  // a gone window answers nothing
+}
+
+// A view whose constructor fails, as a view whose members cannot be built would.
+class CFailingView : public CFormView {
+  DECLARE_DYNCREATE(CFailingView)
+ public:
+  CFailingView() : CFormView(kFormTemplate) { throw std::runtime_error("no memory for the view"); }
+};
+IMPLEMENT_DYNCREATE(CFailingView, CFormView)
+
+TEST_F(ShellTest, AFailingViewConstructorLeavesNoDocumentOrFrameBehind) {
+  EXPECT_THROW(RUNTIME_CLASS(CFailingView)->CreateObject(), std::runtime_error);
+  const int docs = CTestDoc::alive;
+  const int frames = CTestFrame::alive;
+  CSingleDocTemplate failing(kFrameResource, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CTestFrame),
+                             RUNTIME_CLASS(CFailingView));
+  EXPECT_EQ(failing.OpenDocumentFile(nullptr), nullptr);
+  EXPECT_EQ(CTestDoc::alive, docs);
+  EXPECT_EQ(CTestFrame::alive, frames);
+  EXPECT_NE(AfxGetMainWnd(), nullptr);  // the running program's window is untouched
 }
 
 struct BoxCase {
