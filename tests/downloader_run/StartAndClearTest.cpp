@@ -56,6 +56,19 @@ TEST_F(RunningPortTest, AllStartLeavesARunningPortAlone) {
   EXPECT_EQ(Result(5), "PASS");
 }
 
+// "&Start" reloads the download set-up; a hidden port that downloads meanwhile keeps the
+// handles it started with.
+TEST_F(RunningPortTest, StartWhileAHiddenPortDownloadsLeavesItsHandlesAlone) {
+  SlowDownload(5, 2000);
+  View()->OnComPort5();
+  ASSERT_TRUE(PumpUntil([this] { return Downloading(5); }));
+  View()->OnStart();
+  WaitForWorkers();
+  EXPECT_EQ(Result(5), "PASS");
+  EXPECT_EQ(Result(kVisibleSlot), "PASS");
+  EXPECT_EQ(Downloads(3), 1);
+}
+
 TEST_F(StartAndClearTest, EveryStartHandlerWritesPollAllAlsoWhenItsPortCannotStart) {
   for (int slot = kVisibleSlot + 1; slot <= CPantrelView::kLastSlot; ++slot) {
     SCOPED_TRACE(slot);
