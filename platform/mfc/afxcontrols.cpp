@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "afxcmn.h"
 #include "afxgdiobjects.h"
 #include "afxqt.h"
 #include "afxwindow.h"
@@ -78,6 +79,7 @@ int FindFrom(int count, int startAfter, Test accepts) {
 
 class ButtonWindow : public Window {
  public:
+  std::unique_ptr<CWnd> MakeStandIn() const override { return std::make_unique<CButton>(); }
   ButtonWindow(QWidget* parent, const DialogItem& item)
       : Window(MakeWidget(parent, item), item.id, item.style, item.exStyle, item.text, false) {
     if (auto* button = qobject_cast<QAbstractButton*>(Widget()))
@@ -173,6 +175,7 @@ class ButtonWindow : public Window {
 
 class EditWindow : public Window {
  public:
+  std::unique_ptr<CWnd> MakeStandIn() const override { return std::make_unique<CEdit>(); }
   EditWindow(QWidget* parent, const DialogItem& item)
       : Window(new QLineEdit(parent), item.id, item.style, item.exStyle, item.text, false) {
     auto* edit = Edit();
@@ -225,6 +228,7 @@ class EditWindow : public Window {
 
 class StaticWindow : public Window {
  public:
+  std::unique_ptr<CWnd> MakeStandIn() const override { return std::make_unique<CStatic>(); }
   StaticWindow(QWidget* parent, const DialogItem& item)
       : Window(new QLabel(parent), item.id, item.style, item.exStyle, item.text, false),
         text_(item.text) {
@@ -312,6 +316,7 @@ class StaticWindow : public Window {
 
 class ListBoxWindow : public Window {
  public:
+  std::unique_ptr<CWnd> MakeStandIn() const override { return std::make_unique<CListBox>(); }
   ListBoxWindow(QWidget* parent, const DialogItem& item)
       : Window(new QListWidget(parent), item.id, item.style, item.exStyle, "", false) {
     QListWidget* list = List();
@@ -428,6 +433,7 @@ class ListBoxWindow : public Window {
 
 class ComboBoxWindow : public Window {
  public:
+  std::unique_ptr<CWnd> MakeStandIn() const override { return std::make_unique<CComboBox>(); }
   ComboBoxWindow(QWidget* parent, const DialogItem& item)
       : Window(new QComboBox(parent), item.id, item.style, item.exStyle, "", false) {
     QComboBox* combo = Combo();
@@ -566,6 +572,7 @@ class ComboBoxWindow : public Window {
 
 class ProgressWindow : public Window {
  public:
+  std::unique_ptr<CWnd> MakeStandIn() const override { return std::make_unique<CProgressCtrl>(); }
   ProgressWindow(QWidget* parent, const DialogItem& item)
       : Window(new QProgressBar(parent), item.id, item.style, item.exStyle, "", false) {
     Bar()->setTextVisible(false);

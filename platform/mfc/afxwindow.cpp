@@ -78,11 +78,15 @@ Window* Window::AddChild(std::unique_ptr<Window> child) {
 CWnd* Window::ObjectOrStandIn() {
   if (object_) return object_;
   if (!standIn_) {
-    standIn_ = std::make_unique<CWnd>();
+    standIn_ = MakeStandIn();
     standIn_->m_pWindow = this;
     standIn_->m_hWnd = handle_;
   }
   return standIn_.get();
+}
+
+std::unique_ptr<CWnd> Window::MakeStandIn() const {
+  return std::make_unique<CWnd>();
 }
 
 bool Window::Bind(CWnd* object) {

@@ -61,6 +61,9 @@ class Window {
   // The kind of control for WM_CTLCOLOR (CTLCOLOR_STATIC, ...); CTLCOLOR_DLG for others.
   virtual UINT CtlColorKind() const { return CTLCOLOR_DLG; }
   virtual bool IsRadioButton() const { return false; }
+  // The stand-in is an object of the control's own class, so that a program may treat
+  // GetDlgItem's answer as, say, a CButton.
+  virtual std::unique_ptr<CWnd> MakeStandIn() const;
   // Asks the parent's object for this control's colours and applies them; with children,
   // theirs too.
   void RefreshColours(bool withChildren = false);
