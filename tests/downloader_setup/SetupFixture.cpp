@@ -3,14 +3,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "VendorGlobals.h"
-
-void SetupFixture::SetUp() {
-  ViewFixture::SetUp();
-  g_hDaHandle = 0;
-  g_hDlHandle = 0;
-}
-
 void SetupFixture::Write(const std::string& relative, const std::string& content) const {
   const std::filesystem::path path = workDir / relative;
   std::filesystem::create_directories(path.parent_path());

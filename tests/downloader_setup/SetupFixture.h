@@ -11,9 +11,6 @@
 
 class SetupFixture : public ViewFixture {
  protected:
-  // Also no set-up handles, as at a program's start.
-  void SetUp() override;
-
   // A file below the working folder (folders made as needed); "\r\n" line ends are the
   // test's to write.
   void Write(const std::string& relative, const std::string& content) const;
