@@ -1,6 +1,7 @@
 // A hidden port's run on COM<N>: the single steps, and the backup, download and restore
 // stages that resume at the first stage not yet done, also after a restart of the program.
 #include <gmock/gmock.h>
+#include <win32/clock.h>
 
 #include <fstream>
 
@@ -81,6 +82,7 @@ struct StageCase {
   std::vector<std::string> stages;
   int finalState;
   bool passed;
+  std::uint64_t waits;  // milliseconds of the job's fixed waits asked for
 };
 
 class StagesTest : public HiddenPortTest, public ::testing::WithParamInterface<StageCase> {};
@@ -91,7 +93,9 @@ TEST_P(StagesTest, RunOnlyTheStagesNotYetDone) {
   if (c.initialState == 1 || c.initialState == 2) BackedUpBefore();
   if (c.failingCall != nullptr) Module(kPort).SetResult(c.failingCall, "1016");
   StartWith(kBackupAndRestore);
+  const std::uint64_t sleptBefore = win32::SleptMilliseconds();
   RunPort();
+  EXPECT_EQ(win32::SleptMilliseconds() - sleptBefore, c.waits);
   EXPECT_EQ(Stages(), c.stages);
   EXPECT_EQ(State(), c.finalState);
   EXPECT_EQ(StoredState(), std::to_string(c.finalState));
@@ -104,13 +108,15 @@ TEST_P(StagesTest, RunOnlyTheStagesNotYetDone) {
 INSTANTIATE_TEST_SUITE_P(
     States, StagesTest,
     ::testing::Values(
-        StageCase{"FromNothing", 0, nullptr, {"backup", "download", "restore"}, 0, true},
-        StageCase{"FromBackedUp", 1, nullptr, {"download", "restore"}, 0, true},
-        StageCase{"FromDownloaded", 2, nullptr, {"restore"}, 0, true},
-        StageCase{"BackupFails", 0, "EngBackupCalData", {"backup"}, 0, false},
-        StageCase{"DownloadFails", 0, "BromDownloadJob", {"backup", "download"}, 1, false},
-        StageCase{"RestoreFails", 2, "EngRestoreCalData", {"restore"}, 2, false},
-        StageCase{"UnknownState", 7, nullptr, {}, 7, false}),
+        // The backup and the restore each settle 500 ms after connecting; a passed download
+        // waits 6000 ms before it says so.
+        StageCase{"FromNothing", 0, nullptr, {"backup", "download", "restore"}, 0, true, 7000},
+        StageCase{"FromBackedUp", 1, nullptr, {"download", "restore"}, 0, true, 6500},
+        StageCase{"FromDownloaded", 2, nullptr, {"restore"}, 0, true, 500},
+        StageCase{"BackupFails", 0, "EngBackupCalData", {"backup"}, 0, false, 500},
+        StageCase{"DownloadFails", 0, "BromDownloadJob", {"backup", "download"}, 1, false, 500},
+        StageCase{"RestoreFails", 2, "EngRestoreCalData", {"restore"}, 2, false, 500},
+        StageCase{"UnknownState", 7, nullptr, {}, 7, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HiddenPortTest, ARestartBetweenStagesResumesAtTheStageThatFailed) {
@@ -129,6 +135,20 @@ TEST_F(HiddenPortTest, ARestartBetweenStagesResumesAtTheStageThatFailed) {
   EXPECT_EQ(Stages(), (std::vector<std::string>{"download", "restore"}));
   EXPECT_EQ(StoredState(), "0");
   EXPECT_EQ(Result(kPort), "PASS");
+}
+
+TEST_F(HiddenPortTest, TheDownloadWithTheClearKeepsTheListedFiles) {
+  KeepFileSystemOutOfTheFormat(kPort);
+  StartWith(kClearUserData);
+  const std::uint64_t sleptBefore = win32::SleptMilliseconds();
+  RunPort();
+  // 600 ms before the clear, 120 ms after each of the two deletes, 6000 ms before the pass.
+  EXPECT_EQ(win32::SleptMilliseconds() - sleptBefore, 600u + 2 * 120u + 6000u);
+  EXPECT_EQ(Result(kPort), "PASS");
+  EXPECT_EQ(Count(BromCallsOn(kPort), "BromDownloadJob"), 1);
+  EXPECT_TRUE(Module(kPort).HasFile("Z:\\NV\\NV01"));
+  EXPECT_FALSE(Module(kPort).HasFile("Z:\\user\\photo.jpg"));
+  EXPECT_FALSE(ClearEnabled(kPort));
 }
 
 TEST_F(HiddenPortTest, TheClearAloneKeepsTheListedFiles) {

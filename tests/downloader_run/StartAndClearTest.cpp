@@ -69,6 +69,20 @@ TEST_F(RunningPortTest, StartWhileAHiddenPortDownloadsLeavesItsHandlesAlone) {
   EXPECT_EQ(Downloads(3), 1);
 }
 
+// One module, one owner: the visible port named after a module that a hidden port is
+// downloading into finds the port busy.
+TEST_F(RunningPortTest, TheVisiblePortOnAModuleThatAHiddenPortHoldsFails) {
+  SlowDownload(5, 2000);
+  View()->OnComPort5();
+  ASSERT_TRUE(PumpUntil([this] { return Downloading(5); }));
+  StartVisible("COM5");
+  WaitForWorkers();
+  EXPECT_EQ(Result(kVisibleSlot), "FAIL");
+  EXPECT_NE(ItemText(IDC_STATUS_EDIT).find("(1014)"), std::string::npos)
+      << ItemText(IDC_STATUS_EDIT);
+  EXPECT_EQ(Result(5), "PASS");
+}
+
 TEST_F(StartAndClearTest, EveryStartHandlerWritesPollAllAlsoWhenItsPortCannotStart) {
   for (int slot = kVisibleSlot + 1; slot <= CPantrelView::kLastSlot; ++slot) {
     SCOPED_TRACE(slot);
