@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +107,57 @@ TEST_F(DownloadSetup, ClearFlashAloneShowsOnlyTheRomBoxes) {
   View()->OnSetScat();
   EXPECT_EQ(BoxTexts(), (Texts{"Incorrect ROM Load Error !!!"}));
 }
+
+struct FailureCase {
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.call << "=" << c.code; }
+  const char* call;
+  int code;
+  Texts boxes;     // for the form's operations
+  bool romsShown;  // the ROM list was rewritten
+  bool toldForClearFlashOnly;
+};
+
+class SetupFailure : public DownloadSetup, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SetupFailure, IsToldByItsStepsBox) {
+  const FailureCase& c = GetParam();
+  WriteCompleteSetup(2, 1);
+  ASSERT_TRUE(StartApplication());
+  ASSERT_EQ(BoxTexts(), Texts{});
+  View()->m_lbRomList.ResetContent();
+  Write("sim-modules/Library.ini",
+        "[Results]\r\n" + std::string(c.call) + "=" + std::to_string(c.code) + "\r\n");
+  vendor_sim::BromResetSim();
+
+  View()->ReloadDownloadSetup(1, false);
+  EXPECT_EQ(BoxTexts(), c.boxes);
+  EXPECT_EQ(RomLines().size(), c.romsShown ? 2u : 0u);
+
+  boxes.clear();
+  View()->m_nOperation = 3;
+  View()->ReloadDownloadSetup(1, false);
+  EXPECT_EQ(BoxTexts(), c.toldForClearFlashOnly ? c.boxes : Texts{});
+}
+
+const char* const kDaBusy = "Program is busy! Can not reload DA right now.";
+const char* const kScatBusy = "Program is busy! Can not reload scat file right now.";
+const char* const kRomError = "Incorrect ROM Load Error !!!";
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SetupFailure,
+    ::testing::Values(
+        FailureCase{"BromLoadDa", 5005, {kDaBusy}, true, false},
+        FailureCase{"BromLoadDa", 1004, {"Load DA file error"}, true, false},
+        FailureCase{"BromLoadScatter", 5005, {kScatBusy}, false, false},
+        FailureCase{"BromLoadScatter", 1003, {}, false, false},
+        FailureCase{"BromCheckScatter", 5005, {kScatBusy}, false, false},
+        FailureCase{"BromCheckScatter", 1005, {"Incorrect scatter file format!"}, false, false},
+        FailureCase{"BromGetRomCount", 1009, {"Scatter File Get ROM Count Error!"}, false, false},
+        FailureCase{"BromGetRomInfo", 1009, {"Scatter File Load Error!"}, false, false},
+        FailureCase{"BromSetRomFile", 5005, {kScatBusy, kScatBusy}, true, true},
+        FailureCase{"BromSetRomFile", 1007, {kRomError, kRomError}, true, true},
+        FailureCase{"BromLoadBootLoader", 5005, {kScatBusy}, true, false},
+        FailureCase{"BromLoadBootLoader", 1007, {}, true, false}));
 
 TEST_F(DownloadSetup, BadScatterFormatIsTold) {
   WriteCompleteSetup();
