@@ -96,7 +96,7 @@ TEST_F(JobWaits, AFailedOrStoppedDownloadWaitsForNothing) {
     job.m_nOperation = 1;
     module->SetResult("BromDownloadJob", stopped ? "0" : "5");
     recorder.OnText([stopped](const std::string& text) {
-      if (stopped && text == "Download Percent: 30%") g_stopWord.Set(CStopWord::kStopRequest);
+      if (stopped && text == "Download Percent: 30%") g_stopRequests.RequestStop();
     });
     const std::uint64_t before = win32::SleptMilliseconds();
     int32_t result = 99;
