@@ -249,6 +249,8 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback) {
     QTimer*& timer = timers[{window, id}];
     if (timer == nullptr) {
       timer = new QTimer();
+      // Windows' timers keep to about a tick; Qt's default coarse timers may be 5 % late.
+      timer->setTimerType(Qt::PreciseTimer);
       QObject::connect(timer, &QTimer::timeout, [window, id, callback] {
         if (callback)
           callback(window, WM_TIMER, id, GetTickCount());
