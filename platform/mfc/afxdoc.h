@@ -81,7 +81,8 @@ class CView : public CWnd {
 class CScrollView : public CView {
   DECLARE_DYNAMIC(CScrollView)
  public:
-  // Sizes the parent frame so that its client area fits the view's whole size.
+  // Sizes the parent frame so that its client area is the view's whole size. A frame here
+  // has no large default size to shrink from, so shrinkOnly fits it exactly as well.
   void ResizeParentToFit(BOOL shrinkOnly = TRUE);
   CSize GetTotalSize() const { return m_totalSize; }
 
