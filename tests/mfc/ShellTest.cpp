@@ -43,9 +43,13 @@ TEST_F(ShellTest, CommandsGoToViewDocumentFrameThenApplicationAndUnhandledOnesDo
 }
 
 TEST_F(ShellTest, EnterInTheMainWindowIssuesTheAcceleratorsCommand) {
-  View()->GetDlgItem(kName)->SetFocus();
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-  EXPECT_EQ(View()->commands, std::vector<UINT>{kAllStart});
+  // The accelerator comes before the control, wherever the focus is.
+  for (int id : {int{kName}, int{kPortCombo}, int{kModelList}, int{kRomList}, int{kGo}}) {
+    View()->commands.clear();
+    View()->GetDlgItem(id)->SetFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(View()->commands, std::vector<UINT>{kAllStart}) << id;
+  }
 }
 
 class CTestDialog : public CDialog {
