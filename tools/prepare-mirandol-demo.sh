@@ -69,10 +69,10 @@ EOF
 crlf >"$work/Firmware/scatter.txt" <<'EOF'
 # Demo firmware: one ROM a line, name, load address, image file beside this file
 SCATTER 1
-PRIMARY_MAUI   0x00000000  MAUI.bin
+FIRMWARE       0x00000000  FIRMWARE.bin
 RESOURCE_ROM   0x00800000  RESOURCE.bin
 EOF
-image "$work/Firmware/MAUI.bin" "DEMO-MAUI" 65536
+image "$work/Firmware/FIRMWARE.bin" "DEMO-FIRMWARE" 65536
 image "$work/Firmware/RESOURCE.bin" "DEMO-RESOURCE" 32768
 image "$work/Firmware/BootLoader.bin" "DEMO-BOOT" 8192
 

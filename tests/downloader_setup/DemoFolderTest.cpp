@@ -50,7 +50,7 @@ TEST_F(DemoFolder, FillsTheFormWithoutABox) {
   EXPECT_EQ(ItemText(IDC_BAUDRATE), "115200");
   EXPECT_EQ(ItemText(IDC_OPERATION), "Upgrade Firmware and Clear User Data");
   EXPECT_EQ(ItemText(IDC_SCAT_FILE), PathOf("Firmware/scatter.txt"));
-  EXPECT_EQ(RomLines(), (Texts{PathOf("Firmware/MAUI.bin"), PathOf("Firmware/RESOURCE.bin")}));
+  EXPECT_EQ(RomLines(), (Texts{PathOf("Firmware/FIRMWARE.bin"), PathOf("Firmware/RESOURCE.bin")}));
   EXPECT_TRUE(ItemEnabled(IDC_START));
   SaveScreenshot("mirandol-demo-form.png");
 
@@ -81,7 +81,7 @@ TEST_F(DemoFolder, StartDownloadsAndClearsTheUserFiles) {
   EXPECT_TRUE(std::filesystem::exists(module / "Z/sys/CFG01"));
   EXPECT_FALSE(std::filesystem::exists(module / "Z/user/photo.jpg"));
   EXPECT_FALSE(std::filesystem::exists(module / "Z/user/notes.txt"));
-  EXPECT_TRUE(std::filesystem::exists(module / "Firmware/PRIMARY_MAUI.bin"));
+  EXPECT_TRUE(std::filesystem::exists(module / "Firmware/FIRMWARE.bin"));
   SaveScreenshot("mirandol-demo-pass.png");
 }
 

@@ -364,7 +364,8 @@ TEST_F(BromDownloadTest, SamplesDownloadIntoTheSampleModule) {
   EXPECT_EQ(records.boot.chipCode, 7);
   EXPECT_EQ(records.bootResult.hwVersion, 4u);
   const vendor_sim::SimModule module = Module(3);
-  EXPECT_EQ(ReadText(module.FirmwarePath("PRIMARY_MAUI.bin")), ReadText(samples / "MAUI.bin"));
+  ASSERT_FALSE(ReadText(samples / "FIRMWARE.bin").empty());
+  EXPECT_EQ(ReadText(module.FirmwarePath("FIRMWARE.bin")), ReadText(samples / "FIRMWARE.bin"));
   EXPECT_EQ(ReadText(module.FirmwarePath("BootLoader.bin")), ReadText(samples / "BootLoader.bin"));
 }
 

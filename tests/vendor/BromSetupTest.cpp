@@ -72,22 +72,23 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(BromSetupTest, RomTableNamesEntriesAndResolvesTheirFilesBesideTheScatterFile) {
-  ASSERT_EQ(LoadScatter("SCATTER 1\nMAUI 0x0 MAUI.bin\nUSER 0xE00000\nFIX 0xF00000 /abs/f.bin\n"),
-            BROM_OK);
+  ASSERT_EQ(
+      LoadScatter("SCATTER 1\nFIRMWARE 0x0 FIRMWARE.bin\nUSER 0xE00000\nFIX 0xF00000 /abs/f.bin\n"),
+      BROM_OK);
   std::uint16_t count = 0;
   ASSERT_EQ(BromGetRomCount(dl_, &count), BROM_OK);
   EXPECT_EQ(count, 3);
   std::vector<BromRomInfo> table(20);
   ASSERT_EQ(BromGetRomInfo(dl_, table.data(), 20), BROM_OK);
   const char* bytes = reinterpret_cast<const char*>(&table[0]);
-  EXPECT_STREQ(bytes, "MAUI");
-  EXPECT_EQ(std::string(bytes + 80), (root_ / "MAUI.bin").string());
+  EXPECT_STREQ(bytes, "FIRMWARE");
+  EXPECT_EQ(std::string(bytes + 80), (root_ / "FIRMWARE.bin").string());
   EXPECT_STREQ(table[1].filePath, "");
   EXPECT_EQ(table[1].beginAddress, 0xE00000u);
   EXPECT_STREQ(table[2].filePath, "/abs/f.bin");
 
   // The downloader's own use: a missing image is refused, the entries after it still load.
-  WriteText(root_ / "MAUI.bin", "maui");
+  WriteText(root_ / "FIRMWARE.bin", "firmware");
   EXPECT_EQ(BromSetRomFile(dl_, 1, table[1].filePath), BROM_ERROR_FILE_OPEN);
   EXPECT_EQ(BromSetRomFile(dl_, 0, table[0].filePath), BROM_OK);
   EXPECT_EQ(BromSetRomFile(dl_, 3, table[0].filePath), BROM_ERROR_ROM_INDEX);
