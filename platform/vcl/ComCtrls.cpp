@@ -132,6 +132,7 @@ void TProgressBar::Show() {
 }
 
 TStatusPanel::TStatusPanel(TStatusBar* bar) : bar_(bar), label_(new QLabel(bar->Widget())) {
+  vcl::RequireGuiThread();
   auto* label = static_cast<QLabel*>(label_);
   label->setTextFormat(Qt::PlainText);
   label->setFrameStyle(QFrame::Panel | QFrame::Sunken);

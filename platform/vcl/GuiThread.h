@@ -1,7 +1,9 @@
 // Runs a control's access on the GUI thread and waits for it: inline on the GUI thread,
-// a sent call from any other.
+// a sent call from any other. The access is checked to run on the GUI thread (see
+// win32::RequireGuiThread), which also catches a program that never bound one.
 #pragma once
 
+#include <source_location>
 #include <type_traits>
 
 #include "win32/windows_messages.h"
@@ -9,15 +11,28 @@
 namespace vcl {
 
 template <class F>
-auto OnGuiThread(F&& access) -> std::invoke_result_t<F&> {
+auto OnGuiThread(F&& access, std::source_location call = std::source_location::current())
+    -> std::invoke_result_t<F&> {
   using Result = std::invoke_result_t<F&>;
   if constexpr (std::is_void_v<Result>) {
-    win32::SendCall(access);
+    win32::SendCall([&] {
+      win32::RequireGuiThread(call.function_name());
+      access();
+    });
   } else {
     Result result{};
-    win32::SendCall([&] { result = access(); });
+    win32::SendCall([&] {
+      win32::RequireGuiThread(call.function_name());
+      result = access();
+    });
     return result;
   }
+}
+
+// For the calls that touch widgets without OnGuiThread: constructors, destructors, modal
+// loops and the like.
+inline void RequireGuiThread(std::source_location call = std::source_location::current()) {
+  win32::RequireGuiThread(call.function_name());
 }
 
 }  // namespace vcl
