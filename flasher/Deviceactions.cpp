@@ -61,7 +61,7 @@ void TForm1::CheckVerExecute(TObject*) {
     Identify(identity);
     ShowDeviceIdentity(identity);
   } catch (const EThread& error) {
-    ShowStatus(error.Message, clRed);  // as every failure of the action, and it ends here
+    ShowStatus(error.Message, clRed);  // as every other failure of the action
   }
   CheckVer->SetEnabled(true);
 }
