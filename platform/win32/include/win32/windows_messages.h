@@ -5,8 +5,9 @@
 // block until it has run; on the GUI thread they run at once. The GUI thread serves the queue
 // from its Qt event loop and, through win32::WaitServingSentCalls, while it waits for a
 // worker: then it serves sent calls and the window system's own traffic (the window manager's
-// ping, repaints of uncovered windows), while input, close requests, timer ticks and posted
-// calls wait until the wait has ended.
+// ping, repaints of uncovered windows), while input, close requests, timer ticks and the
+// repaints that changes only scheduled wait until the wait has ended. Qt's own bookkeeping
+// events (layout, polish) may run; the layers post no calls of their own to the GUI thread.
 #pragma once
 
 #include <functional>
@@ -35,7 +36,7 @@ void SendCall(const std::function<void()>& fn);
 // Runs the calls queued so far; GUI thread only. Returns how many ran.
 int ServeSentCalls();
 // GUI thread: blocks until done() holds, meanwhile serving sent calls and the window system
-// (no input, no close request, no timer tick, no posted call).
+// (no input, no close request, no timer tick).
 // done() is checked after each served call and whenever win32::WakeGuiWaiters is called.
 void WaitServingSentCalls(const std::function<bool()>& done);
 // Tells a waiting GUI thread to look at its condition again.
