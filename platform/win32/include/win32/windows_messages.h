@@ -7,7 +7,7 @@
 // worker: then it serves sent calls and the window system's own traffic (the window manager's
 // ping, repaints of uncovered windows), while input, close requests, timer ticks and the
 // repaints that changes only scheduled wait until the wait has ended. Qt's own bookkeeping
-// events (layout, polish) may run; the layers post no calls of their own to the GUI thread.
+// events (layout, polish) may run; nothing the layers post to the GUI thread runs a handler.
 #pragma once
 
 #include <functional>
