@@ -92,8 +92,11 @@ void TProgressBar::SetMax(int max) {
   });
 }
 
+// A worker moves the bar after every chunk it transfers; it need not wait until each move is
+// painted, since the moves keep their order among its calls to the controls and a wait for
+// the worker has run them all when it ends.
 void TProgressBar::SetPosition(int position) {
-  vcl::OnGuiThread([&] {
+  vcl::OnGuiThreadWithoutWaiting([this, position] {
     position_ = min_ <= max_ ? std::clamp(position, min_, max_) : position;
     Show();
   });

@@ -109,6 +109,30 @@ TEST(SentMessages, WaitingForAWorkerServesSentCallsButNoTimerTicks) {
   KillTimer(window.handle(), 9);
 }
 
+// A notify call does not wait, yet keeps its place among the sent calls, and the wait for the
+// worker has run the last one when it returns.
+TEST(SentMessages, NotifyCallsKeepTheirOrderAndAreAllServedByTheWait) {
+  std::vector<int> order;
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](LPVOID parameter) -> DWORD {
+        auto& seen = *static_cast<std::vector<int>*>(parameter);
+        for (int i = 0; i < 100; ++i) {
+          if (i % 10 == 5) {
+            win32::SendCall([&seen, i] { seen.push_back(i); });
+          } else {
+            win32::SendNotifyCall([&seen, i] { seen.push_back(i); });
+          }
+        }
+        return 0;
+      },
+      &order, 0, nullptr);
+  win32::WaitForThreadServingSentCalls(thread);
+  CloseHandle(thread);
+  ASSERT_EQ(order.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
+}
+
 TEST(SentMessages, TheEventLoopServesSentCallsToo) {
   RecordingWindow window;
   SenderArgs args{window.handle(), 0, 5};

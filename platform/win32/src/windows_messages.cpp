@@ -31,6 +31,7 @@ struct SentCall {
   const std::function<void()>* function;
   bool done = false;
   std::exception_ptr error;
+  std::function<void()> notified;  // a notify call's own copy; nobody waits for it
 };
 
 struct SentCallQueue {
@@ -176,7 +177,7 @@ void SendCall(const std::function<void()>& fn) {
     fn();
     return;
   }
-  SentCall call{&fn, false, nullptr};
+  SentCall call{&fn, false, nullptr, {}};
   {
     std::lock_guard lock(queue.mutex);
     queue.calls.push_back(&call);
@@ -186,6 +187,22 @@ void SendCall(const std::function<void()>& fn) {
   std::unique_lock lock(queue.mutex);
   queue.callDone.wait(lock, [&] { return call.done; });
   if (call.error) std::rethrow_exception(call.error);
+}
+
+void SendNotifyCall(std::function<void()> fn) {
+  SentCallQueue& queue = Queue();
+  if (IsGuiThread() || guiThread.load() == std::thread::id()) {
+    fn();
+    return;
+  }
+  auto* call = new SentCall{nullptr, false, nullptr, std::move(fn)};
+  call->function = &call->notified;
+  {
+    std::lock_guard lock(queue.mutex);
+    queue.calls.push_back(call);
+  }
+  queue.changed.notify_all();
+  PostServeToEventLoop();
 }
 
 int ServeSentCalls() {
@@ -208,13 +225,17 @@ int ServeSentCalls() {
       error = std::current_exception();
     }
     --sentCallsRunning;
+    ++served;
+    if (call->notified) {  // nobody to tell, nobody to hand an error to
+      delete call;
+      continue;
+    }
     {
       std::lock_guard lock(queue.mutex);
       call->error = error;
       call->done = true;
     }
     queue.callDone.notify_all();
-    ++served;
   }
   return served;
 }
@@ -242,7 +263,10 @@ void WaitServingSentCalls(const std::function<bool()>& done) {
       std::lock_guard lock(queue.mutex);
       generation = queue.wakeGeneration;
     }
-    if (done()) return;
+    if (done()) {
+      ServeSentCalls();  // what a finished worker left behind (notify calls)
+      return;
+    }
     // The time-out covers conditions that change without a wake-up call.
     std::unique_lock lock(queue.mutex);
     queue.changed.wait_for(lock, std::chrono::milliseconds(10), [&] {

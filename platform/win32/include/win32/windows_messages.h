@@ -33,6 +33,10 @@ void RequireGuiThread(const char* call);
 
 // Runs fn on the GUI thread and returns when it has run (the sent-message rule).
 void SendCall(const std::function<void()>& fn);
+// Queues fn for the GUI thread among the sent calls, in order with them, and returns at once
+// (SendNotifyMessage); on the GUI thread it runs at once. An exception of fn is dropped. A wait
+// of the GUI thread for a worker has run all of the worker's calls when it returns.
+void SendNotifyCall(std::function<void()> fn);
 // Runs the calls queued so far; GUI thread only. Returns how many ran.
 int ServeSentCalls();
 // GUI thread: blocks until done() holds, meanwhile serving sent calls and the window system
