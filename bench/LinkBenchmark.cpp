@@ -7,7 +7,6 @@
 // Operation 0 (read-back only) has no such wait.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "ComPort.h"
 #include "Forms.h"
 #include "Main.h"
+#include "QtBenchmarks.h"
 #include "Readdata.h"
 #include "SimProcess.h"
 #include "win32/windows_messages.h"
@@ -94,12 +94,5 @@ BENCHMARK(ReadBack512KiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  win32::BindGuiThread();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  theBench.reset();
-  benchmark::Shutdown();
-  return 0;
+  return RunQtBenchmarks(argc, argv, [] { theBench.reset(); });
 }

@@ -56,9 +56,13 @@ bool TForm1::Identify(DeviceIdentity& identity) {
 
 void TForm1::CheckVerExecute(TObject*) {
   CheckVer->SetEnabled(false);
-  DeviceIdentity identity;
-  Identify(identity);
-  ShowDeviceIdentity(identity);
+  try {
+    DeviceIdentity identity;
+    Identify(identity);
+    ShowDeviceIdentity(identity);
+  } catch (const EThread& error) {
+    ShowStatus(error.Message, clRed);  // as every other failure of the action
+  }
   CheckVer->SetEnabled(true);
 }
 
@@ -93,19 +97,24 @@ bool TForm1::ImageSuitsDevice(const DeviceIdentity& D) {
 void TForm1::DownloadExecute(TObject*) {
   Download->SetEnabled(false);
   CheckVer->SetEnabled(false);
-  DeviceIdentity identity;
-  const bool identified = Identify(identity);
-  ShowDeviceIdentity(identity);
-  if (identified && ImageSuitsDevice(identity) &&
-      RunWorker(new TReadData(true, kOpPrepareDownload, nullptr, 0, ComPort1, LabelOnForm)) == 0 &&
-      RunWorker(new TReadData(true, kOpWriteAndVerify, kImageFlashArea, ImageBuffer.get(),
-                              ImageLength, 0, ComPort1, ProgressBar1, LabelOnForm)) == 0) {
-    // The restart's result is not looked at: deleting the worker waits for its run.
-    std::uint8_t restart = 0x00;
-    auto* worker = new TReadData(true, kOpRestart, &restart, 1, ComPort1, LabelOnForm);
-    worker->SetPriority(tpNormal);
-    worker->Resume();
-    delete worker;
+  try {
+    DeviceIdentity identity;
+    const bool identified = Identify(identity);
+    ShowDeviceIdentity(identity);
+    if (identified && ImageSuitsDevice(identity) &&
+        RunWorker(new TReadData(true, kOpPrepareDownload, nullptr, 0, ComPort1, LabelOnForm)) ==
+            0 &&
+        RunWorker(new TReadData(true, kOpWriteAndVerify, kImageFlashArea, ImageBuffer.get(),
+                                ImageLength, 0, ComPort1, ProgressBar1, LabelOnForm)) == 0) {
+      // The restart's result is not looked at: deleting the worker waits for its run.
+      std::uint8_t restart = 0x00;
+      auto* worker = new TReadData(true, kOpRestart, &restart, 1, ComPort1, LabelOnForm);
+      worker->SetPriority(tpNormal);
+      worker->Resume();
+      delete worker;
+    }
+  } catch (const EThread& error) {
+    ShowStatus(error.Message, clRed);
   }
   CheckVer->SetEnabled(true);
   Download->SetEnabled(true);

@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev
-  libbenchmark-dev fonts-dejavu-core fonts-noto-cjk xdg-utils)
+  libbenchmark-dev fonts-dejavu-core fonts-noto-cjk xdg-utils
+  libxcb1-dev libx11-dev libxtst-dev xvfb)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 
+#include "DeviceLock.h"
 #include "win32/serialports.h"
 
 namespace {
@@ -86,10 +87,7 @@ int MillisecondsUntil(Clock::time_point deadline) {
 TComPort::TComPort(TComponent* owner) : TComponent(owner) {}
 
 TComPort::~TComPort() {
-  if (fd_ >= 0) {
-    ::ioctl(fd_, TIOCNXCL);
-    ::close(fd_);
-  }
+  ReleaseDevice();
 }
 
 void TComPort::Open() {
@@ -97,26 +95,41 @@ void TComPort::Open() {
   std::optional<std::string> device = win32::SerialDeviceFor(port_.str());
   if (!device) throw EComPort("Unknown serial port \"" + port_ + "\"", ENOENT);
 
+  // The lock file and the look for other holders come before the open, which could already
+  // move the modem lines of a device that another program drives.
+  int error = 0;
+  std::unique_ptr<comport::DeviceLock> lock = comport::DeviceLock::Acquire(*device, error);
+  if (!lock) ThrowOpenError(port_.str(), *device, error);
+  if (comport::HeldByAnotherProcess(*device)) ThrowOpenError(port_.str(), *device, EBUSY);
+
   int fd = ::open(device->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) ThrowOpenError(port_.str(), *device, errno);
-  // TIOCEXCL keeps other processes out unless they are privileged; the advisory lock covers
-  // those too, and a second open inside this process.
+  // TIOCEXCL keeps later opens out unless they are privileged; the advisory lock covers those
+  // too, and a second open inside this process.
   if (::ioctl(fd, TIOCEXCL) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int error = errno == EWOULDBLOCK ? EBUSY : errno;
+    error = errno == EWOULDBLOCK ? EBUSY : errno;
     ::close(fd);
     ThrowOpenError(port_.str(), *device, error);
   }
   fd_ = fd;
+  lock_ = std::move(lock);
   device_ = *device;
   try {
     ApplySettings();
   } catch (...) {
-    ::ioctl(fd_, TIOCNXCL);
-    ::close(fd_);
-    fd_ = -1;
+    ReleaseDevice();
     throw;
   }
   if (OnAfterOpen) OnAfterOpen(this);
+}
+
+void TComPort::ReleaseDevice() {
+  if (fd_ >= 0) {
+    ::ioctl(fd_, TIOCNXCL);
+    ::close(fd_);  // HUPCL: DTR and RTS drop
+    fd_ = -1;
+  }
+  lock_.reset();
 }
 
 void TComPort::ApplySettings() {
@@ -127,8 +140,10 @@ void TComPort::ApplySettings() {
   if (!speed) ThrowPortError("set up", EINVAL);
   ::cfsetispeed(&settings, *speed);
   ::cfsetospeed(&settings, *speed);
-  settings.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | HUPCL);
-  settings.c_cflag |= CLOCAL | CREAD | CharacterSize(dataBits_) | ParityFlags(parity_);
+  settings.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+  // HUPCL: the modem lines drop when the port is closed (also when the process ends), as a
+  // COM port's do.
+  settings.c_cflag |= CLOCAL | CREAD | HUPCL | CharacterSize(dataBits_) | ParityFlags(parity_);
   if (stopBits_ != sbOneStopBit) settings.c_cflag |= CSTOPB;
   if (flowControl_.OutCTSFlow || flowControl_.ControlRTS == rtsHandshake) {
     settings.c_cflag |= CRTSCTS;
@@ -158,9 +173,7 @@ void TComPort::ApplySettings() {
 
 void TComPort::Close() {
   if (!Connected()) return;
-  ::ioctl(fd_, TIOCNXCL);
-  ::close(fd_);
-  fd_ = -1;
+  ReleaseDevice();
   if (OnAfterClose) OnAfterClose(this);
 }
 

@@ -1,8 +1,11 @@
 // TComPort: one serial port over POSIX termios, named "COMn" and resolved through the
-// serial-port view. Opening is exclusive; Read and Write block within their time-outs;
-// every port error (device missing, busy, vanished, I/O error) is an EComPort.
+// serial-port view. Opening is exclusive (the UUCP lock file, no other process holding the
+// device, TIOCEXCL and an advisory lock); closing drops DTR and RTS. Read and Write block
+// within their time-outs; every port error (device missing, busy, vanished, I/O error) is an
+// EComPort.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "Controls.h"
@@ -16,6 +19,10 @@ class EComPort : public Exception {
       : Exception(message), WinCode(winCode) {}
   int WinCode;
 };
+
+namespace comport {
+class DeviceLock;
+}
 
 enum TDataBits { dbFive, dbSix, dbSeven, dbEight };
 enum TParityBits { prNone, prOdd, prEven, prMark, prSpace };
@@ -90,6 +97,7 @@ class TComPort : public TComponent {
 
  private:
   void ApplySettings();
+  void ReleaseDevice();
   void SetModemLine(int line, bool on);
   void RequireOpen(const char* operation) const;
   [[noreturn]] void ThrowPortError(const char* operation, int error) const;
@@ -103,5 +111,6 @@ class TComPort : public TComponent {
   TComTimeouts timeouts_;
 
   int fd_ = -1;
+  std::unique_ptr<comport::DeviceLock> lock_;
   std::string device_;
 };

@@ -93,8 +93,11 @@ void TProgressBar::SetMax(int max) {
   });
 }
 
+// A worker moves the bar after every chunk it transfers; it need not wait until each move is
+// painted, since the moves keep their order among its calls to the controls and a wait for
+// the worker has run them all when it ends.
 void TProgressBar::SetPosition(int position) {
-  vcl::OnGuiThread([&] {
+  vcl::OnGuiThreadWithoutWaiting([this, position] {
     state_.SetPosition(position);
     Show();
   });
@@ -123,6 +126,7 @@ void TProgressBar::Show() {
 }
 
 TStatusPanel::TStatusPanel(TStatusBar* bar) : bar_(bar), label_(new QLabel(bar->Widget())) {
+  vcl::RequireGuiThread();
   auto* label = static_cast<QLabel*>(label_);
   label->setTextFormat(Qt::PlainText);
   label->setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -32,6 +32,7 @@ class TProgressBar : public TWinControl {
   int Step() const;
   void SetMin(int min);
   void SetMax(int max);
+  // From another thread it returns without waiting for the move (a notify call).
   void SetPosition(int position);
   void SetStep(int step);
   void StepIt();

@@ -22,10 +22,12 @@ void TComponent::DestroyComponents() {
 
 TControl::TControl(TComponent* owner, QWidget* widget)
     : TComponent(owner), Font(new TFont), widget_(widget) {
+  vcl::RequireGuiThread();
   Font->OnChange = [this] { ApplyFont(); };
 }
 
 TControl::~TControl() {
+  vcl::RequireGuiThread();
   if (parent_) std::erase(parent_->controls_, this);
   delete widget_;
   delete Font;

@@ -1,10 +1,12 @@
 #include "Dialogs.h"
 
+#include "GuiThread.h"
 #include "win32/dialogs.h"
 
 TOpenDialog::TOpenDialog(TComponent* owner) : TComponent(owner) {}
 
 bool TOpenDialog::Execute() {
+  vcl::RequireGuiThread();
   win32::FileDialogRequest request;
   request.title = title_.str();
   request.filter = filter_.str();

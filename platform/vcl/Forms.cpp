@@ -190,6 +190,7 @@ TCloseAction TForm::DoClose() {
 }
 
 TModalResult TForm::ShowModal() {
+  vcl::RequireGuiThread();
   QEventLoop loop;
   modalLoop_ = &loop;
   modalResult_ = mrNone;
@@ -253,6 +254,7 @@ void TApplication::Initialize() {
 }
 
 void TApplication::Run() {
+  vcl::RequireGuiThread();
   if (!mainForm_) return;
   mainForm_->Show();
   QEventLoop loop;

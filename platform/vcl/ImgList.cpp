@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "GuiThread.h"
+
 namespace {
 
 // Each picture is drawn on a 16 x 16 grid and scaled to the wanted size.
@@ -102,6 +104,7 @@ int TImageList::Add(TStockPicture picture) {
 }
 
 QIcon TImageList::Icon(int index) const {
+  vcl::RequireGuiThread();
   if (index < 0 || index >= Count()) return QIcon();
   QIcon icon;
   for (int size : {16, 32}) icon.addPixmap(StockPixmap(pictures_[index], size, size));

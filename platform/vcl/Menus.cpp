@@ -11,11 +11,13 @@
 #include "QtBridge.h"
 
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), qaction_(new QAction) {
+  vcl::RequireGuiThread();
   QObject::connect(qaction_, &QAction::triggered,
                    [this] { Application->HandleEvent([this] { Click(); }); });
 }
 
 TMenuItem::~TMenuItem() {
+  vcl::RequireGuiThread();
   if (action_) action_->RemoveClient(this);
   if (parentItem_) std::erase(parentItem_->items_, this);
   for (TMenuItem* item : items_) item->parentItem_ = nullptr;
@@ -91,10 +93,12 @@ void TMenuItem::ApplyAppearance() {
 
 TMainMenu::TMainMenu(TComponent* owner)
     : TComponent(owner), Items(new TMenuItem(this)), bar_(new QMenuBar) {
+  vcl::RequireGuiThread();
   Items->bar_ = bar_;
 }
 
 TMainMenu::~TMainMenu() {
+  vcl::RequireGuiThread();
   Items->bar_ = nullptr;
   delete bar_;  // a form that shows the bar has let go of it by now
 }

@@ -5,6 +5,8 @@
 
 namespace {
 
+std::atomic<bool> creationFails{false};
+
 int SystemPriority(TThreadPriority priority) {
   constexpr int kPriorities[] = {-15, -2, -1, THREAD_PRIORITY_NORMAL, 1, 2, 15};
   return kPriorities[priority];
@@ -14,8 +16,14 @@ int SystemPriority(TThreadPriority priority) {
 
 TThread::TThread(bool createSuspended) {
   if (!createSuspended) throw Exception("TThread: a thread must be created suspended");
-  handle_ = CreateThread(nullptr, 0, &TThread::Run, this, CREATE_SUSPENDED, nullptr);
-  if (!handle_) throw Exception("TThread: the thread could not be created");
+  if (!creationFails) {
+    handle_ = CreateThread(nullptr, 0, &TThread::Run, this, CREATE_SUSPENDED, nullptr);
+  }
+  if (!handle_) throw EThread("Thread creation error: the system cannot start another thread");
+}
+
+void TThread::SetCreationFailsForTest(bool fails) {
+  creationFails = fails;
 }
 
 TThread::~TThread() {

@@ -8,12 +8,19 @@
 
 #include "System.h"
 
+// A thread that could not be created.
+class EThread : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
 class TThread : public TObject {
  public:
   // Only suspended creation is offered: a thread started inside the constructor could run
   // Execute before the derived object exists.
+  // Throws EThread when the system cannot create the thread.
   explicit TThread(bool createSuspended);
   // Waits for a running thread (see EndRun).
   ~TThread() override;
@@ -28,6 +35,9 @@ class TThread : public TObject {
   void Terminate() { terminated_ = true; }
   // Waits for the end of the run and returns its exit code, the value of ReturnValue.
   unsigned WaitFor();
+
+  // Tests: while set, creating a thread fails as when the system has none to spare.
+  static void SetCreationFailsForTest(bool fails);
 
  protected:
   // The run, on the thread. An exception that escapes it ends the run with ReturnValue.

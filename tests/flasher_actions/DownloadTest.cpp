@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "ControllerFixture.h"
+#include "Thread.h"
 
 using testsupport::FirmwareImage;
 
@@ -149,5 +150,35 @@ TEST_P(CompatibilityTest, DecidesBeforeAnythingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Checks, CompatibilityTest, ::testing::ValuesIn(kCompatibilityCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+class WorkerCreationTest : public DownloadTest {
+ protected:
+  void TearDown() override {
+    TThread::SetCreationFailsForTest(false);
+    DownloadTest::TearDown();
+  }
+};
+
+// Both actions report a worker that the system cannot start like any failure of theirs.
+TEST_F(WorkerCreationTest, FailureIsARedStatusAndTheActionsComeBack) {
+  StartWithController();
+  LoadImage(testsupport::SimulatorImage(16));
+  TThread::SetCreationFailsForTest(true);
+  for (TAction* action : {Form1->Download, Form1->CheckVer}) {
+    SCOPED_TRACE(action->Caption().str());
+    Form1->ShowStatus("idle", clBlack);
+    action->Execute();
+    EXPECT_EQ(Status(), "Thread creation error: the system cannot start another thread");
+    EXPECT_EQ(StatusColour(), kRed);
+    EXPECT_TRUE(Form1->Download->Enabled());
+    EXPECT_TRUE(Form1->CheckVer->Enabled());
+  }
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(Commands().empty());
+}
 
 }  // namespace

@@ -1,4 +1,5 @@
-// TComPort on a pseudo-terminal whose other end the test holds.
+// TComPort on a pseudo-terminal whose other end the test holds; the device side is the port's
+// alone.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -6,14 +7,33 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ComPort.h"
+#include "DeviceLock.h"
+#include "OtherProcess.h"
 
 namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+std::string LockContent(pid_t pid) {
+  char content[16];
+  std::snprintf(content, sizeof content, "%10d\n", static_cast<int>(pid));
+  return content;
+}
 
 class ComPortTest : public ::testing::Test {
  protected:
@@ -23,13 +43,11 @@ class ComPortTest : public ::testing::Test {
     ASSERT_EQ(::grantpt(master_), 0);
     ASSERT_EQ(::unlockpt(master_), 0);
     device_ = ::ptsname(master_);
-    // Keeps the line up while the port is closed, in raw mode from the start.
-    holder_ = ::open(device_.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(holder_, 0);
+    // Raw mode from the start, set through the master side.
     termios raw{};
-    ::tcgetattr(holder_, &raw);
+    ::tcgetattr(master_, &raw);
     ::cfmakeraw(&raw);
-    ::tcsetattr(holder_, TCSANOW, &raw);
+    ::tcsetattr(master_, TCSANOW, &raw);
     ::setenv("SERIALCOMM", ("COM9=" + device_).c_str(), 1);
 
     port.SetPort("COM9");
@@ -65,15 +83,13 @@ class ComPortTest : public ::testing::Test {
   }
 
   void HangUp() {
-    if (holder_ >= 0) ::close(holder_);
     if (master_ >= 0) ::close(master_);
-    holder_ = master_ = -1;
+    master_ = -1;
   }
 
   TComPort port{nullptr};
   std::string device_;
   int master_ = -1;
-  int holder_ = -1;
 };
 
 TEST_F(ComPortTest, ReadReturnsTheBytesThatArrived) {
@@ -129,6 +145,57 @@ TEST_F(ComPortTest, OpeningIsExclusive) {
   port.Close();
   second.Open();
   EXPECT_TRUE(second.Connected());
+}
+
+TEST_F(ComPortTest, ADeviceThatAnotherProcessHoldsOpenWithoutALockIsBusy) {
+  OtherProcess holder(device_);
+  ASSERT_TRUE(holder.Ready());
+  EXPECT_THROW(port.Open(), EComPort);
+  EXPECT_FALSE(port.Connected());
+  holder.End();
+  port.Open();
+  EXPECT_TRUE(port.Connected());
+}
+
+TEST_F(ComPortTest, OpeningTakesTheLockFileAndClosingRemovesIt) {
+  const std::optional<std::string> lock = comport::LockFilePath(device_);
+  if (!lock) GTEST_SKIP() << "no writable lock folder on this machine";
+  EXPECT_NE(lock->find("/LCK..pts_"), std::string::npos);
+  port.Open();
+  EXPECT_EQ(ReadFile(*lock), LockContent(::getpid()));
+  port.Close();
+  EXPECT_NE(::access(lock->c_str(), F_OK), 0);
+}
+
+// A lock file of a process that has ended is removed; one of a living process refuses.
+TEST_F(ComPortTest, ALockFileRefusesWhileItsProcessLives) {
+  const std::optional<std::string> lock = comport::LockFilePath(device_);
+  if (!lock) GTEST_SKIP() << "no writable lock folder on this machine";
+  for (bool lives : {true, false}) {
+    SCOPED_TRACE(lives ? "living owner" : "stale lock");
+    OtherProcess owner("");
+    ASSERT_TRUE(owner.Ready());
+    const pid_t pid = owner.Pid();
+    if (!lives) owner.End();
+    std::ofstream(*lock) << LockContent(pid);
+    if (lives) {
+      EXPECT_THROW(port.Open(), EComPort);
+      EXPECT_EQ(ReadFile(*lock), LockContent(pid));  // left to its owner
+      ::unlink(lock->c_str());
+    } else {
+      port.Open();
+      EXPECT_TRUE(port.Connected());
+      EXPECT_EQ(ReadFile(*lock), LockContent(::getpid()));
+      port.Close();
+    }
+  }
+}
+
+TEST_F(ComPortTest, ClosingDropsTheModemLines) {
+  port.Open();
+  termios line{};
+  ASSERT_EQ(::tcgetattr(master_, &line), 0);  // the device side's settings
+  EXPECT_TRUE(line.c_cflag & HUPCL);
 }
 
 TEST_F(ComPortTest, UnknownOrMissingDeviceCannotBeOpened) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LinkFixture.h"
+#include "OtherProcess.h"
 
 namespace {
 
@@ -331,6 +332,27 @@ TEST_F(OperationTest, PortHeldByAnotherOwnerCannotBeOpened) {
   EXPECT_EQ(RunCommand(3, identity.data(), 88), 1u);
   EXPECT_EQ(Status(), "Невозможно открыть COM7");
   EXPECT_TRUE(sim->LogLines().empty());
+}
+
+TEST_F(OperationTest, PortHeldOpenByAnotherProcessWithoutALockCannotBeOpened) {
+  StartSim(kQuickStart);
+  OtherProcess terminalProgram(sim->Device());
+  ASSERT_TRUE(terminalProgram.Ready());
+  std::vector<std::uint8_t> identity(88, 0);
+  EXPECT_EQ(RunCommand(3, identity.data(), 88), 1u);
+  EXPECT_EQ(Status(), "Невозможно открыть COM7");
+  EXPECT_EQ(StatusColour(), kRed);
+  EXPECT_TRUE(sim->LogLines().empty());
+}
+
+TEST_F(OperationTest, TheSimulatorServesOneRunAfterAnother) {
+  StartSim(kQuickStart);
+  std::vector<std::uint8_t> identity(88, 0);
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    EXPECT_EQ(RunCommand(3, identity.data(), 88), 0u);  // each run hangs the line up at its end
+  }
+  EXPECT_EQ(Frames(5).size(), 3u);
 }
 
 TEST_F(OperationTest, LineDroppedDuringTheWriteIsAPortError) {

@@ -112,3 +112,21 @@ TEST(ApplicationTest, EscapingExceptionIsShownWithTheTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+// ThreadSanitizer cannot see inside Qt, so a direct widget call from a worker must stop the
+// test run at once, saying which call it was.
+TEST(GuiThreadCheckDeathTest, ADirectWidgetCallOffTheGuiThreadAbortsNamingTheCall) {
+#ifndef WIN32_GUI_THREAD_CHECK
+  GTEST_SKIP() << "a release build has no check";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TForm form(nullptr);
+  EXPECT_DEATH(std::thread([&] { form.ShowModal(); }).join(),
+               "TForm::ShowModal.*called off the GUI thread");
+  EXPECT_DEATH(std::thread([] { TLabel label(nullptr); }).join(),
+               "TControl::TControl.*called off the GUI thread");
+}
+
+}  // namespace

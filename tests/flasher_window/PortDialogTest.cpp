@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "Comportconfig.h"
+#include "OtherProcess.h"
 #include "WindowFixture.h"
 
 namespace {
@@ -84,6 +85,24 @@ TEST_F(PortDialogTest, BusyPortShowsTheMessageAndKeepsTheDialog) {
   EXPECT_EQ(Form1->ComPort1->Port().str(), "COM3");  // the failed choice stays
   EXPECT_EQ(PanelText(1), "NC");
   EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(PortDialogTest, PortThatATerminalProgramHoldsOpenIsBusy) {
+  CreateWindow();
+  OtherProcess terminalProgram(terminal.SlavePath());  // no lock of any kind
+  ASSERT_TRUE(terminalProgram.Ready());
+  WithDialog([&](TFormCOMPortConfig* dialog) {
+    Choose(dialog, "COM2");
+    dialog->Button1->Click();
+    EXPECT_EQ(dialog->ModalResult(), mrNone);
+    EXPECT_EQ(PanelText(1), "NC");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "Не возможно открыть указанный COM порт, возможно он занят другим приложением.");
+    dialog->Button2->Click();
+  });
+  EXPECT_EQ(PanelText(1), "NC");
+  EXPECT_FALSE(Form1->ComPort1->Connected());
 }
 
 TEST_F(PortDialogTest, CurrentPortNotListedSelectsNothingAndOkTriesAnEmptyName) {

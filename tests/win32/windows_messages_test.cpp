@@ -85,20 +85,52 @@ TEST(SentMessages, SenderWaitsUntilTheGuiThreadHasHandledTheCall) {
   EXPECT_TRUE(handled);
 }
 
-TEST(SentMessages, WaitingForAWorkerServesSentCallsButNoPostedEvents) {
+DWORD SendNumbersSlowly(LPVOID parameter) {
+  const auto* args = static_cast<SenderArgs*>(parameter);
+  for (int i = 0; i < args->count; ++i) {
+    // Long enough for the wait to serve the window system in between.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    SendMessageA(args->window, kRecord, args->first + i, 21);
+  }
+  return 0;
+}
+
+TEST(SentMessages, WaitingForAWorkerServesSentCallsButNoTimerTicks) {
   RecordingWindow window;
-  bool postedRan = false;
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [&] { postedRan = true; }, Qt::QueuedConnection);
+  ASSERT_NE(SetTimer(window.handle(), 9, 1, nullptr), 0u);
   SenderArgs args{window.handle(), 10, 3};
-  HANDLE thread = CreateThread(nullptr, 0, SendNumbers, &args, CREATE_SUSPENDED, nullptr);
+  HANDLE thread = CreateThread(nullptr, 0, SendNumbersSlowly, &args, CREATE_SUSPENDED, nullptr);
   ResumeThread(thread);
   win32::WaitForThreadServingSentCalls(thread);
   CloseHandle(thread);
   EXPECT_EQ(window.received(), (std::vector<int>{10, 11, 12}));
-  EXPECT_FALSE(postedRan);
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(postedRan);
+  EXPECT_EQ(window.ticks(), 0);  // the timer was due many times meanwhile
+  while (window.ticks() == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  KillTimer(window.handle(), 9);
+}
+
+// A notify call does not wait, yet keeps its place among the sent calls, and the wait for the
+// worker has run the last one when it returns.
+TEST(SentMessages, NotifyCallsKeepTheirOrderAndAreAllServedByTheWait) {
+  std::vector<int> order;
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](LPVOID parameter) -> DWORD {
+        auto& seen = *static_cast<std::vector<int>*>(parameter);
+        for (int i = 0; i < 100; ++i) {
+          if (i % 10 == 5) {
+            win32::SendCall([&seen, i] { seen.push_back(i); });
+          } else {
+            win32::SendNotifyCall([&seen, i] { seen.push_back(i); });
+          }
+        }
+        return 0;
+      },
+      &order, 0, nullptr);
+  win32::WaitForThreadServingSentCalls(thread);
+  CloseHandle(thread);
+  ASSERT_EQ(order.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
 }
 
 TEST(SentMessages, TheEventLoopServesSentCallsToo) {

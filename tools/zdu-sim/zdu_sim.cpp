@@ -3,7 +3,12 @@
 // It prints the device to open on its first output line (and links it at --link PATH),
 // waits for "BINARY\r" and then answers the frame protocol from its own memory. Faults
 // can be injected per command; every unit received (a frame, or a text up to its "\r") can
-// be logged in hex, one per line.
+// be logged in hex, one per line. With --baud N it answers as late as a line of N baud would
+// let it (10 bits a byte, the request and then the reply).
+//
+// The simulator never holds the device side of its pseudo-terminal: the host is the line's
+// only user. When the host closes the device the simulator sees the hang-up and waits for the
+// next open, keeping its memory.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -12,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +28,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -46,6 +53,7 @@ struct Options {
   std::string link;
   std::string log;
   std::string binaryReply;  // bytes sent after "BINARY\r"
+  long baud = 0;            // 0: answer at once
   Bytes identity = Bytes(kIdentitySize, 0);
   std::vector<Fault> faults;
 };
@@ -136,6 +144,7 @@ void Usage() {
       "  --link PATH            also make PATH a symbolic link to the device\n"
       "  --log FILE             append every unit received (hex, one a line)\n"
       "  --binary-reply HEX     bytes sent in answer to \"BINARY\\r\"\n"
+      "  --baud N               answer as a line of N baud would (10 bits a byte)\n"
       "  --identity-file FILE   the 88-byte identity record\n"
       "  --device TEXT  --modification TEXT  --date TEXT  --country TEXT  --imei TEXT\n"
       "  --hard-ver N  --soft-ver N  --bl-ver N   (16-bit, e.g. 0x0105)\n"
@@ -170,6 +179,9 @@ Options ParseOptions(int argc, char** argv) {
       options.link = value;
     } else if (option == "--log") {
       options.log = value;
+    } else if (option == "--baud") {
+      options.baud = ParseNumber(value, "baud rate");
+      if (options.baud <= 0) Fail("bad baud rate: " + value);
     } else if (option == "--binary-reply") {
       Bytes reply = ParseHex(value);
       options.binaryReply.assign(reply.begin(), reply.end());
@@ -249,6 +261,9 @@ class Controller {
       if (!log_) Fail("cannot open log " + options_.log + ": " + std::strerror(errno));
     }
   }
+
+  // The host closed the line: a unit it had only begun is dropped.
+  void HangUp() { input_.clear(); }
 
   // Feeds received bytes; returns false when the line is to be dropped.
   bool Receive(const std::uint8_t* data, std::size_t size, std::string& out) {
@@ -432,6 +447,45 @@ void OnSignal(int) {
   stopRequested = 1;
 }
 
+// The time a line of the given speed needs for the bytes received and for the replies, so that
+// an exchange ends when it would on the wire: a received byte arrives no earlier than the one
+// before it plus its ten bits, and a reply goes out whole once its last byte would have.
+class LinePacing {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit LinePacing(long baud) : baud_(baud) {}
+
+  void Received(std::size_t count) { received_ = std::max(received_, Clock::now()) + Bits(count); }
+  // Blocks until a reply of this size, sent after what was received, would have arrived.
+  void BeforeReply(std::size_t count) {
+    if (baud_ <= 0 || count == 0) return;
+    sent_ = std::max(sent_, received_) + Bits(count);
+    std::this_thread::sleep_until(sent_);
+  }
+  void Reset() { received_ = sent_ = Clock::time_point(); }
+
+ private:
+  Clock::duration Bits(std::size_t count) const {
+    if (baud_ <= 0) return Clock::duration::zero();
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+        static_cast<double>(count) * 10.0 / static_cast<double>(baud_)));
+  }
+
+  long baud_;
+  Clock::time_point received_{};
+  Clock::time_point sent_{};
+};
+
+// Between two connections: the pseudo-terminal reports a hang-up until the host opens its
+// device again.
+void WaitForNextOpen(int master) {
+  while (!stopRequested) {
+    pollfd watch{master, POLLIN, 0};
+    if (::poll(&watch, 1, 0) >= 0 && !(watch.revents & POLLHUP)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 void WriteAll(int fd, const std::string& data) {
   std::size_t done = 0;
   while (done < data.size()) {
@@ -458,14 +512,12 @@ int main(int argc, char** argv) {
     Fail(std::string("cannot create a pseudo-terminal: ") + std::strerror(errno));
   }
   std::string device = ::ptsname(master);
-  // Holding the device open keeps the line up between the host's connections; raw mode
-  // keeps the line discipline from echoing or translating before the host sets it up.
-  int holder = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (holder < 0) Fail("cannot open " + device + ": " + std::strerror(errno));
+  // Raw mode, set through the master side, keeps the line discipline from echoing or
+  // translating before the host sets the line up; it stays between the host's connections.
   termios raw{};
-  ::tcgetattr(holder, &raw);
+  if (::tcgetattr(master, &raw) != 0) Fail(std::string("cannot set up ") + device);
   ::cfmakeraw(&raw);
-  ::tcsetattr(holder, TCSANOW, &raw);
+  ::tcsetattr(master, TCSANOW, &raw);
 
   if (!link.empty()) {
     ::unlink(link.c_str());
@@ -482,6 +534,7 @@ int main(int argc, char** argv) {
   std::printf("%s\n", device.c_str());
   std::fflush(stdout);
 
+  LinePacing pacing(options.baud);
   Controller controller(std::move(options));
   std::array<std::uint8_t, 4096> buffer{};
   bool lineUp = true;
@@ -493,12 +546,19 @@ int main(int argc, char** argv) {
     }
     ssize_t n = ::read(master, buffer.data(), buffer.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) break;
+    if (n <= 0) {  // the host has closed the device
+      controller.HangUp();
+      pacing.Reset();
+      WaitForNextOpen(master);
+      continue;
+    }
+    pacing.Received(static_cast<std::size_t>(n));
     std::string reply;
     lineUp = controller.Receive(buffer.data(), static_cast<std::size_t>(n), reply);
-    if (lineUp) WriteAll(master, reply);
+    if (!lineUp) break;
+    pacing.BeforeReply(reply.size());
+    WriteAll(master, reply);
   }
-  ::close(holder);
   ::close(master);
   if (!link.empty()) ::unlink(link.c_str());
   return 0;

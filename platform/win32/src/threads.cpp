@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "handles.h"
@@ -51,8 +52,14 @@ HANDLE CreateThread(void* /*security*/, std::size_t /*stackSize*/, LPTHREAD_STAR
   thread->id = nextThreadId++;
   if (threadId) *threadId = thread->id;
   HANDLE handle = win32::detail::AddHandle(thread);
-  // Like a Windows thread, it lives on when its handle is closed.
-  std::thread(RunThread, thread, start, parameter).detach();
+  try {
+    // Like a Windows thread, it lives on when its handle is closed.
+    std::thread(RunThread, thread, start, parameter).detach();
+  } catch (const std::system_error&) {  // the system has no thread to spare
+    win32::detail::RemoveHandle(handle);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   return handle;
 }
 

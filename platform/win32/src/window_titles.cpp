@@ -13,9 +13,16 @@ namespace {
 
 std::string LockFolder() {
   if (const char* dir = std::getenv("WIN32_WINDOW_DIR"); dir && *dir) return dir;
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-    return std::string(runtime) + "/win32-windows";
   return "/tmp/win32-windows-" + std::to_string(::getuid());
+}
+
+// The folder exists, is no link, belongs to this user and is closed to everyone else, so that
+// nobody can plant or remove another user's windows. Made when missing.
+bool UsableLockFolder(const std::string& folder) {
+  ::mkdir(folder.c_str(), 0700);
+  struct stat status {};
+  return ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+         status.st_uid == ::getuid() && (status.st_mode & 077) == 0;
 }
 
 // Titles may hold any bytes, so the file name is their hexadecimal form.
@@ -32,10 +39,8 @@ std::string LockPath(const std::string& title) {
 }  // namespace
 
 std::unique_ptr<TitleLock> TitleLock::Publish(const std::string& title) {
-  if (title.empty()) return nullptr;
-  const std::string folder = LockFolder();
-  ::mkdir(folder.c_str(), 0700);
-  const int fd = ::open(LockPath(title).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (title.empty() || !UsableLockFolder(LockFolder())) return nullptr;
+  const int fd = ::open(LockPath(title).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return nullptr;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {  // another window has the title already
     ::close(fd);
@@ -45,7 +50,8 @@ std::unique_ptr<TitleLock> TitleLock::Publish(const std::string& title) {
 }
 
 bool TitleLock::HeldElsewhere(const std::string& title) {
-  const int fd = ::open(LockPath(title).c_str(), O_RDONLY | O_CLOEXEC);
+  if (!UsableLockFolder(LockFolder())) return false;
+  const int fd = ::open(LockPath(title).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
   ::close(fd);

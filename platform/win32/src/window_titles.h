@@ -1,7 +1,8 @@
-// Makes a window title visible to other processes of the same user: the owner holds an
-// advisory lock on a file named after the title while the window exists. The folder is
-// WIN32_WINDOW_DIR if set (tests give each run its own), else $XDG_RUNTIME_DIR/win32-windows,
-// else /tmp/win32-windows-<uid>.
+// Makes a window title visible to other processes of the same user, whatever their
+// environment: the owner holds an advisory lock on a file named after the title while the
+// window exists. The folder is /tmp/win32-windows-<uid>, private to the user (a folder that
+// is not, because someone else made it, is not used), or WIN32_WINDOW_DIR if set (tests give
+// each run its own).
 #pragma once
 
 #include <memory>

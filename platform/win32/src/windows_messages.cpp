@@ -1,18 +1,24 @@
 #include "win32/windows_messages.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QMetaObject>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "win32/clock.h"
 #include "window_titles.h"
@@ -25,6 +31,7 @@ struct SentCall {
   const std::function<void()>* function;
   bool done = false;
   std::exception_ptr error;
+  std::function<void()> notified;  // a notify call's own copy; nobody waits for it
 };
 
 struct SentCallQueue {
@@ -82,6 +89,57 @@ std::map<std::pair<HWND, UINT_PTR>, QTimer*> timers;
 std::mutex activeTimersMutex;
 std::map<std::pair<HWND, UINT_PTR>, bool> activeTimers;  // for KillTimer's answer on any thread
 
+// --- the window system during a wait ---------------------------------------------------------
+
+constexpr auto kWindowSystemPeriod = std::chrono::milliseconds(10);
+
+int sentCallsRunning = 0;  // GUI thread: depth of ServeSentCalls
+int waitDepth = 0;         // GUI thread: depth of WaitServingSentCalls
+
+// The deferred repaints of a waiting GUI thread. A control's change only schedules its
+// repaint; painting it while the worker is between two changes (a text set, its colour not
+// yet) would show a state the worker never meant to show. So during the wait the window is
+// painted only when it is exposed and when a sent call asks (Repaint), as a busy Windows
+// thread paints only what is sent to it; the scheduled repaints follow when the wait ends.
+class DeferredRepaints : public QObject {
+ public:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (event->type() != QEvent::UpdateRequest || sentCallsRunning > 0) return false;
+    if (std::find(receivers_.begin(), receivers_.end(), receiver) == receivers_.end())
+      receivers_.emplace_back(receiver);
+    return true;
+  }
+  void Release() {
+    for (const QPointer<QObject>& receiver : receivers_) {
+      if (receiver)
+        QCoreApplication::postEvent(receiver, new QEvent(QEvent::UpdateRequest),
+                                    Qt::LowEventPriority);
+    }
+    receivers_.clear();
+  }
+
+ private:
+  std::vector<QPointer<QObject>> receivers_;
+};
+
+DeferredRepaints& Repaints() {
+  static DeferredRepaints* const repaints = new DeferredRepaints;
+  return *repaints;
+}
+
+// Input (keys, buttons, pointer, the window manager's close request) and timer ticks stay
+// queued until the wait has ended, as on a thread that is busy; what remains is the window
+// system's own traffic: pings answered, exposed windows repainted, geometry kept up to date.
+void ServeWindowSystem() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || !app->inherits("QGuiApplication")) return;
+  app->installEventFilter(&Repaints());
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                  QEventLoop::ExcludeSocketNotifiers |
+                                  QEventLoop::X11ExcludeTimers);
+  app->removeEventFilter(&Repaints());
+}
+
 void RunOnGuiThreadLater(std::function<void()> work) {
   if (win32::IsGuiThread()) {
     work();
@@ -103,13 +161,23 @@ bool IsGuiThread() {
   return guiThread.load() == std::this_thread::get_id();
 }
 
+void RequireGuiThread(const char* call) {
+#ifdef WIN32_GUI_THREAD_CHECK
+  if (IsGuiThread()) return;
+  std::fprintf(stderr, "%s: called off the GUI thread\n", call);
+  std::abort();
+#else
+  (void)call;
+#endif
+}
+
 void SendCall(const std::function<void()>& fn) {
   SentCallQueue& queue = Queue();
   if (IsGuiThread() || guiThread.load() == std::thread::id()) {
     fn();
     return;
   }
-  SentCall call{&fn, false, nullptr};
+  SentCall call{&fn, false, nullptr, {}};
   {
     std::lock_guard lock(queue.mutex);
     queue.calls.push_back(&call);
@@ -119,6 +187,22 @@ void SendCall(const std::function<void()>& fn) {
   std::unique_lock lock(queue.mutex);
   queue.callDone.wait(lock, [&] { return call.done; });
   if (call.error) std::rethrow_exception(call.error);
+}
+
+void SendNotifyCall(std::function<void()> fn) {
+  SentCallQueue& queue = Queue();
+  if (IsGuiThread() || guiThread.load() == std::thread::id()) {
+    fn();
+    return;
+  }
+  auto* call = new SentCall{nullptr, false, nullptr, std::move(fn)};
+  call->function = &call->notified;
+  {
+    std::lock_guard lock(queue.mutex);
+    queue.calls.push_back(call);
+  }
+  queue.changed.notify_all();
+  PostServeToEventLoop();
 }
 
 int ServeSentCalls() {
@@ -134,10 +218,17 @@ int ServeSentCalls() {
       queue.calls.pop_front();
     }
     std::exception_ptr error;
+    ++sentCallsRunning;
     try {
       (*call->function)();
     } catch (...) {
       error = std::current_exception();
+    }
+    --sentCallsRunning;
+    ++served;
+    if (call->notified) {  // nobody to tell, nobody to hand an error to
+      delete call;
+      continue;
     }
     {
       std::lock_guard lock(queue.mutex);
@@ -145,21 +236,37 @@ int ServeSentCalls() {
       call->done = true;
     }
     queue.callDone.notify_all();
-    ++served;
   }
   return served;
 }
 
 void WaitServingSentCalls(const std::function<bool()>& done) {
+  ++waitDepth;
+  struct EndOfWait {
+    ~EndOfWait() {
+      if (--waitDepth == 0) Repaints().Release();
+    }
+  } endOfWait;
   SentCallQueue& queue = Queue();
+  auto windowSystemServed = std::chrono::steady_clock::now();
   for (;;) {
     ServeSentCalls();
+    // The window manager's liveness ping and the repaint of an uncovered window; at most
+    // every few milliseconds, since a busy worker sends many calls.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - windowSystemServed >= kWindowSystemPeriod) {
+      ServeWindowSystem();
+      windowSystemServed = now;
+    }
     unsigned generation;
     {
       std::lock_guard lock(queue.mutex);
       generation = queue.wakeGeneration;
     }
-    if (done()) return;
+    if (done()) {
+      ServeSentCalls();  // what a finished worker left behind (notify calls)
+      return;
+    }
     // The time-out covers conditions that change without a wake-up call.
     std::unique_lock lock(queue.mutex);
     queue.changed.wait_for(lock, std::chrono::milliseconds(10), [&] {

@@ -1,7 +1,9 @@
 // Runs a window's access on the GUI thread and waits for it: inline on the GUI thread, a sent
-// call from any other. Returns what the access returns.
+// call from any other. Returns what the access returns. The access is checked to run on the
+// GUI thread (see win32::RequireGuiThread), which also catches a program that never bound one.
 #pragma once
 
+#include <source_location>
 #include <type_traits>
 
 #include "win32/windows_messages.h"
@@ -9,13 +11,20 @@
 namespace win32 {
 
 template <class F>
-auto OnGuiThread(F&& access) -> std::invoke_result_t<F&> {
+auto OnGuiThread(F&& access, std::source_location call = std::source_location::current())
+    -> std::invoke_result_t<F&> {
   using Result = std::invoke_result_t<F&>;
   if constexpr (std::is_void_v<Result>) {
-    SendCall(access);
+    SendCall([&] {
+      RequireGuiThread(call.function_name());
+      access();
+    });
   } else {
     Result result{};
-    SendCall([&] { result = access(); });
+    SendCall([&] {
+      RequireGuiThread(call.function_name());
+      result = access();
+    });
     return result;
   }
 }

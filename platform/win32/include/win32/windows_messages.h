@@ -4,7 +4,10 @@
 // SendMessageA and win32::SendCall from another thread queue the call for the GUI thread and
 // block until it has run; on the GUI thread they run at once. The GUI thread serves the queue
 // from its Qt event loop and, through win32::WaitServingSentCalls, while it waits for a
-// worker: then it serves sent calls only.
+// worker: then it serves sent calls and the window system's own traffic (the window manager's
+// ping, repaints of uncovered windows), while input, close requests, timer ticks and the
+// repaints that changes only scheduled wait until the wait has ended. Qt's own bookkeeping
+// events (layout, polish) may run; nothing the layers post to the GUI thread runs a handler.
 #pragma once
 
 #include <functional>
@@ -24,12 +27,20 @@ namespace win32 {
 // Makes the calling thread the GUI thread. A QCoreApplication must exist on it.
 void BindGuiThread();
 bool IsGuiThread();
+// Guards a direct call into a widget: off the GUI thread it aborts, naming the call, in builds
+// with the check (test and sanitizer builds); otherwise it does nothing.
+void RequireGuiThread(const char* call);
 
 // Runs fn on the GUI thread and returns when it has run (the sent-message rule).
 void SendCall(const std::function<void()>& fn);
+// Queues fn for the GUI thread among the sent calls, in order with them, and returns at once
+// (SendNotifyMessage); on the GUI thread it runs at once. An exception of fn is dropped. A wait
+// of the GUI thread for a worker has run all of the worker's calls when it returns.
+void SendNotifyCall(std::function<void()> fn);
 // Runs the calls queued so far; GUI thread only. Returns how many ran.
 int ServeSentCalls();
-// GUI thread: blocks until done() holds, meanwhile serving sent calls and nothing else.
+// GUI thread: blocks until done() holds, meanwhile serving sent calls and the window system
+// (no input, no close request, no timer tick).
 // done() is checked after each served call and whenever win32::WakeGuiWaiters is called.
 void WaitServingSentCalls(const std::function<bool()>& done);
 // Tells a waiting GUI thread to look at its condition again.
