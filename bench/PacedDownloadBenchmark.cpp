@@ -1,8 +1,8 @@
 // What the operator feels: the whole download of a 512 KiB image through the real window
 // (offscreen) against zdu-sim paced at 115200 baud, beside a minimal host that makes the same
-// exchanges on the same simulator in the same run. The ratio of the two end-to-end times is
-// the window's own cost (target 1.01 at most); the difference per exchange is the time the
-// window's host code adds to each exchange.
+// exchanges on the same simulator in the same run (each host twice, about seven minutes). The ratio
+// of the two end-to-end times is the window's own cost (target 1.01 at most); the difference per
+// exchange is the time the window's host code adds to each exchange.
 //
 // Both hosts run the design's road: four connections (identify, command 17, write and read
 // back, restart), each with "BINARY\r" and its pre-reads, so the fixed waits of the protocol
@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -211,21 +212,24 @@ struct PacedBench {
   int boxes = 0;
 };
 
+// Window, minimal, minimal, window: a drift of the machine's load over the run weighs on both
+// alike; the better time of each host counts.
 void PacedDownload512KiBAt115200(benchmark::State& state) {
   PacedBench bench;
-  double window = 0;
-  double minimal = 0;
+  double window = 1e9;
+  double minimal = 1e9;
   for (auto _ : state) {
-    window = bench.WindowDownload();
-    if (window < 0) {
-      const std::string status = Form1->LabelOnForm->Caption().str();
-      state.SkipWithError(("the window's download failed: " + status).c_str());
-      return;
-    }
-    minimal = bench.MinimalDownload();
-    if (minimal < 0) {
-      state.SkipWithError("the minimal host's download failed");
-      return;
+    for (bool windowFirst : {true, false}) {
+      for (bool windowsTurn : {windowFirst, !windowFirst}) {
+        const double seconds = windowsTurn ? bench.WindowDownload() : bench.MinimalDownload();
+        if (seconds < 0) {
+          const std::string host = windowsTurn ? "the window" : "the minimal host";
+          state.SkipWithError(
+              (host + "'s download failed: " + Form1->LabelOnForm->Caption().str()).c_str());
+          return;
+        }
+        (windowsTurn ? window : minimal) = std::min(windowsTurn ? window : minimal, seconds);
+      }
     }
   }
   state.counters["window_s"] = window;
