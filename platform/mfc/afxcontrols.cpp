@@ -580,6 +580,10 @@ class ProgressWindow : public Window {
   }
 
   UINT CtlColorKind() const override { return CTLCOLOR_STATIC; }
+  // A Windows progress bar paints its trough and bar in its own colours, whatever the
+  // parent's colour handler puts into the device context: a background colour set there
+  // would fill the whole trough and make an empty bar look full.
+  void ApplyColours(const CDC&, HBRUSH) override {}
 
   LRESULT DefaultProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     const int value = static_cast<int>(static_cast<std::intptr_t>(wParam));

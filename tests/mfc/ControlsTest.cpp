@@ -145,8 +145,13 @@ TEST_F(ControlsTest, TheParentsControlColoursReachTheWidgets) {
   EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
   view->m_result.SetWindowText("");
   EXPECT_EQ(label->palette().color(QPalette::WindowText), standard);
+  // The handler gives the bar a green background too, which a Windows progress bar never
+  // paints: an idle bar must not look full.
+  QWidget* bar = view->m_progress.GetWidget();
+  const QColor trough = bar->palette().color(QPalette::Window);
   view->Invalidate();
-  EXPECT_EQ(view->m_progress.GetWidget()->palette().color(QPalette::Window), QColor(0, 128, 0));
+  EXPECT_EQ(bar->palette().color(QPalette::Window), trough);
+  EXPECT_NE(trough, QColor(0, 128, 0));
 }
 
 TEST_F(ControlsTest, ProgressMessagesReturnThePreviousValues) {
