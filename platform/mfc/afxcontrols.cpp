@@ -75,6 +75,14 @@ int FindFrom(int count, int startAfter, Test accepts) {
   return -1;
 }
 
+// Where a sorted list puts a new item: before the first item that sorts after it.
+template <class ItemText>
+int SortedPlace(int count, ItemText itemText, const QString& text) {
+  for (int i = 0; i < count; ++i)
+    if (CompareItems(itemText(i), text) > 0) return i;
+  return count;
+}
+
 // --- buttons -------------------------------------------------------------------------------
 
 class ButtonWindow : public Window {
@@ -407,13 +415,10 @@ class ListBoxWindow : public Window {
 
   int Add(const QString& text) {
     QListWidget* list = List();
-    int at = list->count();
-    if (Style() & LBS_SORT)
-      for (int i = 0; i < list->count(); ++i)
-        if (CompareItems(list->item(i)->text(), text) > 0) {
-          at = i;
-          break;
-        }
+    const int at = Style() & LBS_SORT
+                       ? SortedPlace(
+                             list->count(), [list](int i) { return list->item(i)->text(); }, text)
+                       : list->count();
     list->insertItem(at, text);
     return at;
   }
@@ -527,13 +532,10 @@ class ComboBoxWindow : public Window {
 
   int Add(const QString& text) {
     QComboBox* combo = Combo();
-    int at = combo->count();
-    if (Style() & CBS_SORT)
-      for (int i = 0; i < combo->count(); ++i)
-        if (CompareItems(combo->itemText(i), text) > 0) {
-          at = i;
-          break;
-        }
+    const int at = Style() & CBS_SORT
+                       ? SortedPlace(
+                             combo->count(), [combo](int i) { return combo->itemText(i); }, text)
+                       : combo->count();
     return Insert(at, text);
   }
 
