@@ -53,7 +53,6 @@ class CWinApp : public CCmdTarget {
   void ParseCommandLine(CCommandLineInfo& info);
   // FileNew: a new document; FileOpen and printing open the named file. FALSE on failure.
   BOOL ProcessShellCommand(CCommandLineInfo& info);
-  BOOL Enable3dControls() { return TRUE; }
   BOOL Enable3dControlsStatic() { return TRUE; }
 
  public:

@@ -22,10 +22,6 @@ inline std::string FromQString(const QString& text) {
 inline QColor ToQColor(COLORREF color) {
   return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
 }
-inline COLORREF FromQColor(const QColor& color) {
-  return RGB(static_cast<BYTE>(color.red()), static_cast<BYTE>(color.green()),
-             static_cast<BYTE>(color.blue()));
-}
 
 // The face for a Windows face name at a pixel height (character height, as a negative
 // LOGFONT height gives it). "宋体"/"SimSun" become an installed CJK serif face, falling

@@ -41,7 +41,6 @@ class Window {
 
   // The bound object; a control bound to none gets a plain CWnd standing in, which lasts as
   // long as the window.
-  CWnd* Object() const { return object_; }
   CWnd* ObjectOrStandIn();
   bool Bind(CWnd* object);  // false when another object is bound
   void Unbind(CWnd* object);
