@@ -2,8 +2,7 @@
 // a sent call from any other (the Windows API layer's one mechanism, checked there).
 #pragma once
 
-#include <source_location>
-
+#include "win32/call_site.h"
 #include "win32/gui_thread.h"
 
 namespace vcl {
@@ -13,18 +12,17 @@ using win32::OnGuiThread;
 // Runs a control's change on the GUI thread without waiting for it (a notify call): the
 // change keeps its place among the other calls to the controls.
 template <class F>
-void OnGuiThreadWithoutWaiting(F change,
-                               std::source_location call = std::source_location::current()) {
-  win32::SendNotifyCall([change = std::move(change), name = call.function_name()] {
-    win32::RequireGuiThread(name);
+void OnGuiThreadWithoutWaiting(F change, win32::CallSite call = win32::CallSite::current()) {
+  win32::SendNotifyCall([change = std::move(change), call] {
+    win32::RequireGuiThread(call);
     change();
   });
 }
 
 // For the calls that touch widgets without OnGuiThread: constructors, destructors, modal
 // loops and the like.
-inline void RequireGuiThread(std::source_location call = std::source_location::current()) {
-  win32::RequireGuiThread(call.function_name());
+inline void RequireGuiThread(win32::CallSite call = win32::CallSite::current()) {
+  win32::RequireGuiThread(call);
 }
 
 }  // namespace vcl

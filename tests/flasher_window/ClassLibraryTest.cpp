@@ -124,9 +124,9 @@ TEST(GuiThreadCheckDeathTest, ADirectWidgetCallOffTheGuiThreadAbortsNamingTheCal
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   TForm form(nullptr);
   EXPECT_DEATH(std::thread([&] { form.ShowModal(); }).join(),
-               "TForm::ShowModal.*called off the GUI thread");
+               "ShowModal.*called off the GUI thread");
   EXPECT_DEATH(std::thread([] { TLabel label(nullptr); }).join(),
-               "TControl::TControl.*called off the GUI thread");
+               "TControl.*called off the GUI thread");
 }
 
 }  // namespace

@@ -161,10 +161,11 @@ bool IsGuiThread() {
   return guiThread.load() == std::this_thread::get_id();
 }
 
-void RequireGuiThread(const char* call) {
+void RequireGuiThread(const CallSite& call) {
 #ifdef WIN32_GUI_THREAD_CHECK
   if (IsGuiThread()) return;
-  std::fprintf(stderr, "%s: called off the GUI thread\n", call);
+  std::fprintf(stderr, "%s:%u %s: called off the GUI thread\n", call.file_name(),
+               static_cast<unsigned>(call.line()), call.function_name());
   std::abort();
 #else
   (void)call;

@@ -3,26 +3,25 @@
 // GUI thread (see win32::RequireGuiThread), which also catches a program that never bound one.
 #pragma once
 
-#include <source_location>
 #include <type_traits>
 
+#include "win32/call_site.h"
 #include "win32/windows_messages.h"
 
 namespace win32 {
 
 template <class F>
-auto OnGuiThread(F&& access, std::source_location call = std::source_location::current())
-    -> std::invoke_result_t<F&> {
+auto OnGuiThread(F&& access, CallSite call = CallSite::current()) -> std::invoke_result_t<F&> {
   using Result = std::invoke_result_t<F&>;
   if constexpr (std::is_void_v<Result>) {
     SendCall([&] {
-      RequireGuiThread(call.function_name());
+      RequireGuiThread(call);
       access();
     });
   } else {
     Result result{};
     SendCall([&] {
-      RequireGuiThread(call.function_name());
+      RequireGuiThread(call);
       result = access();
     });
     return result;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "win32/call_site.h"
 #include "win32/types.h"
 
 constexpr UINT WM_CLOSE = 0x0010;
@@ -29,7 +30,7 @@ void BindGuiThread();
 bool IsGuiThread();
 // Guards a direct call into a widget: off the GUI thread it aborts, naming the call, in builds
 // with the check (test and sanitizer builds); otherwise it does nothing.
-void RequireGuiThread(const char* call);
+void RequireGuiThread(const CallSite& call);
 
 // Runs fn on the GUI thread and returns when it has run (the sent-message rule).
 void SendCall(const std::function<void()>& fn);
