@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include <vector>
+
 namespace {
 constexpr DWORD kValueBufferSize = 255;
 }
@@ -22,6 +24,19 @@ CString CIniFile::GetString(LPCTSTR section, LPCTSTR key, LPCTSTR defaultValue) 
   char value[kValueBufferSize] = {};
   GetPrivateProfileStringA(section, key, defaultValue, value, kValueBufferSize, GetPath());
   return CString(value);
+}
+
+CString CIniFile::GetWholeString(LPCTSTR section, LPCTSTR key, LPCTSTR defaultValue) const {
+  const CString path = GetPath();
+  std::vector<char> value(kValueBufferSize);
+  for (;;) {
+    const auto size = static_cast<DWORD>(value.size());
+    const DWORD length =
+        GetPrivateProfileStringA(section, key, defaultValue, value.data(), size, path);
+    // A read that fills the buffer (size - 1) may have cut the value.
+    if (length < size - 1) return CString(value.data(), static_cast<int>(length));
+    value.resize(value.size() * 2);
+  }
 }
 
 bool CIniFile::GetBool(LPCTSTR section, LPCTSTR key, bool defaultValue) const {

@@ -34,17 +34,14 @@ int ParseDecimal(LPCTSTR text) {
   return negative ? -value : value;
 }
 
-// The first piece of the file, read as if a UTF-8 byte-order mark at its start were not
-// there: the room the mark took goes to the rest of the line.
-LPTSTR ReadFirstNvPiece(CStdioFile& file, char (&line)[kNvLineBufferSize]) {
-  if (!file.ReadString(line, kNvLineBufferSize)) return nullptr;
-  if (std::strncmp(line, kUtf8Bom, kUtf8BomLength) != 0) return line;
-  const std::size_t length = std::strlen(line) - kUtf8BomLength;
-  std::memmove(line, line + kUtf8BomLength, length + 1);
-  if (length > 0 && line[length - 1] == '\n') return line;
-  const bool more =
-      file.ReadString(line + length, static_cast<UINT>(kNvLineBufferSize - length)) != nullptr;
-  return length > 0 || more ? line : nullptr;
+// Leaves the file just after a UTF-8 byte-order mark at its start, or at its start: the
+// pieces read from there are those of the same file without the mark.
+void SkipByteOrderMark(CStdioFile& file) {
+  char start[kUtf8BomLength + 1] = {};
+  file.SeekToBegin();
+  const bool marked = file.ReadString(start, sizeof start) != nullptr &&
+                      std::memcmp(start, kUtf8Bom, kUtf8BomLength) == 0;
+  if (!marked) file.SeekToBegin();
 }
 
 // False when the file cannot be opened or read to its end, or holds more entries than the
@@ -53,10 +50,9 @@ bool ReadNvEntries(LPCTSTR path, CNvKeepList& list) {
   CStdioFile file;
   if (!file.Open(path, CFile::modeRead | CFile::typeText)) return false;
   try {
-    file.SeekToBegin();
+    SkipByteOrderMark(file);
     char line[kNvLineBufferSize];
-    for (LPTSTR piece = ReadFirstNvPiece(file, line); piece != nullptr;
-         piece = file.ReadString(line, kNvLineBufferSize)) {
+    while (file.ReadString(line, kNvLineBufferSize) != nullptr) {
       if (list.Count == CNvKeepList::kMaxEntries) return false;
       if (!CRunConfig::ParseNvLine(line, list.Name[list.Count], list.Number[list.Count]))
         return false;
@@ -86,20 +82,20 @@ void CRunConfig::Load() {
   PORT = Ini.GetInt(kRunSection, "PORT", 0);
   MultiChip = Ini.GetInt(kRunSection, "MultiChip", 0);
   JudgeFlash = Ini.GetInt(kRunSection, "Judge Flash", 0);
-  DownLoadFileName = Ini.GetString(kRunSection, "DownLoadFileName", "");
-  DownLoadFileName2 = Ini.GetString(kRunSection, "DownLoadFileName2", "");
-  RomFileName[0] = Ini.GetString(kRunSection, "DownLoadRomFileName", "");
+  DownLoadFileName = Ini.GetWholeString(kRunSection, "DownLoadFileName", "");
+  DownLoadFileName2 = Ini.GetWholeString(kRunSection, "DownLoadFileName2", "");
+  RomFileName[0] = Ini.GetWholeString(kRunSection, "DownLoadRomFileName", "");
   CheckECOVer = Ini.GetBool(kRunSection, "CheckECOVer", false);
   CrystalAFC = Ini.GetBool(kRunSection, "CrystalAFC", true);
-  RomFileName[1] = Ini.GetString(kRunSection, "SecondRom", "");
-  RomFileName[2] = Ini.GetString(kRunSection, "ThirdRom", "");
-  BootLoader = Ini.GetString(kRunSection, "BootLoader", "");
-  Database = Ini.GetString(kRunSection, "Database", "");
-  Database2 = Ini.GetString(kRunSection, "Database2", "");
+  RomFileName[1] = Ini.GetWholeString(kRunSection, "SecondRom", "");
+  RomFileName[2] = Ini.GetWholeString(kRunSection, "ThirdRom", "");
+  BootLoader = Ini.GetWholeString(kRunSection, "BootLoader", "");
+  Database = Ini.GetWholeString(kRunSection, "Database", "");
+  Database2 = Ini.GetWholeString(kRunSection, "Database2", "");
   Operation = Ini.GetInt(kRunSection, "Operation", 0);
   FormatType = Ini.GetInt(kRunSection, "FormatType", 0);
-  FormatBeginAddress = Ini.GetString(kRunSection, "FormatBeginAddress", "0x00E00000");
-  FormatLength = Ini.GetString(kRunSection, "FormatLength", "0x00200000");
+  FormatBeginAddress = Ini.GetWholeString(kRunSection, "FormatBeginAddress", "0x00E00000");
+  FormatLength = Ini.GetWholeString(kRunSection, "FormatLength", "0x00200000");
   FormatTime = Ini.GetInt(kRunSection, "FormatTime", 1);
   BROMLog = Ini.GetBool(kRunSection, "BROMLog", false);
   ENGLog = Ini.GetBool(kRunSection, "ENGLog", false);

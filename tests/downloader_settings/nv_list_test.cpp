@@ -13,6 +13,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using Entries = std::vector<std::pair<std::string, int>>;
 
 Entries EntriesOf(const CNvKeepList& list) {
@@ -145,7 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // The mark must not take room from a first line that fills the buffer.
                       BomCase{"FirstLineFillsTheBuffer",
                               "AB,1," + std::string(93, 'x') + "\nC,2,\n"},
-                      BomCase{"FirstLineInPieces", "AB,1," + std::string(94, 'x') + "CD,2,\n"}),
+                      BomCase{"FirstLineInPieces", "AB,1," + std::string(94, 'x') + "CD,2,\n"},
+                      // A NUL ends a line's text but not the piece the file gave.
+                      BomCase{"Nul", "\0"s}, BomCase{"NulThenLines", "\0NV,1,\nCFG,2,\n"s},
+                      BomCase{"NulInsideTheFirstLine", "MT\0x,3,\nFS,9,\n"s}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeepList, AMarkInsideTheFileIsText) {

@@ -160,11 +160,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, CrystalAfcValue,
                                            BoolCase{"Missing", std::nullopt, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RunSettings, LongTextComesBackCutTo254Characters) {
-  folder.Write("RunConfig.ini", "[RUN]\r\nBootLoader=" + std::string(300, 'b') + "\r\n");
+class LongRunText : public RunSettings, public ::testing::WithParamInterface<int> {};
+
+// A text cut to fit a read buffer would be another text: a cut path can name another file,
+// and a Save would store the cut one in place of the operator's.
+TEST_P(LongRunText, ComesBackWholeAndIsSavedWhole) {
+  const int length = GetParam();
+  const auto textOf = [length](char c) { return std::string(static_cast<std::size_t>(length), c); };
+  const std::pair<const char*, CString*> saved[] = {
+      {"DownLoadFileName", &config.DownLoadFileName},
+      {"DownLoadFileName2", &config.DownLoadFileName2},
+      {"DownLoadRomFileName", &config.RomFileName[0]},
+      {"SecondRom", &config.RomFileName[1]},
+      {"ThirdRom", &config.RomFileName[2]},
+      {"BootLoader", &config.BootLoader},
+      {"Database", &config.Database},
+      {"Database2", &config.Database2}};
+  const std::pair<const char*, CString*> readOnly[] = {
+      {"FormatBeginAddress", &config.FormatBeginAddress}, {"FormatLength", &config.FormatLength}};
+  std::string text = "[RUN]\r\n";
+  char c = 'a';
+  for (const auto& [key, member] : saved) text += key + ("=" + textOf(c++)) + "\r\n";
+  for (const auto& [key, member] : readOnly) text += key + ("=" + textOf(c++)) + "\r\n";
+  folder.Write("RunConfig.ini", text);
   config.Load();
-  EXPECT_EQ(std::string(config.BootLoader), std::string(254, 'b'));
+
+  c = 'a';
+  for (const auto& [key, member] : saved) EXPECT_EQ(std::string(*member), textOf(c++)) << key;
+  for (const auto& [key, member] : readOnly) EXPECT_EQ(std::string(*member), textOf(c++)) << key;
+  config.Save();
+  const std::vector<std::string> lines = folder.Lines("RunConfig.ini");
+  const auto storedValue = [&lines](const std::string& key) {
+    for (const std::string& line : lines)
+      if (line.starts_with(key + "=")) return line.substr(key.size() + 1);
+    return std::string("(no line)");
+  };
+  c = 'a';
+  for (const auto& [key, member] : saved) EXPECT_EQ(storedValue(key), textOf(c++)) << key;
 }
+
+// 254 characters fill the design's read buffer exactly, 255 are the first that do not fit, and
+// 600 take more than one larger read.
+INSTANTIATE_TEST_SUITE_P(Lengths, LongRunText, ::testing::Values(254, 255, 600));
 
 // The model file that start-up and every model change leave the accessor serving.
 class RunKeyWhileModelFileServed : public RunSettings {

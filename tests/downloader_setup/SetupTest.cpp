@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -283,6 +284,55 @@ TEST_F(DownloadSetup, OverlongPathsAreRefusedUncut) {
   EXPECT_TRUE(BromCallDetails("BromLoadBootLoader").empty());
   EXPECT_EQ(BoxTexts().size(), 2u);
 }
+
+struct CutPathCase {
+  friend void PrintTo(const CutPathCase& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  const char* key;  // where RunConfig.ini keeps a path of this kind
+  const char* call;
+  int flashType;
+  void (*writeValidFile)(const std::string& path);
+};
+
+class CutSettingsPath : public DownloadSetup, public ::testing::WithParamInterface<CutPathCase> {};
+
+// The first 254 characters of a longer path name another file, which must never be loaded in
+// its place.
+TEST_P(CutSettingsPath, IsNeverLoaded) {
+  const CutPathCase& c = GetParam();
+  WriteCompleteSetup(2, c.flashType);
+  const std::string folder = PathOf("Firmware/");
+  const std::string cut = folder + std::string(254 - folder.size(), 'x');
+  const std::string whole = cut + std::string(16, 'y');
+  c.writeValidFile(cut);
+  std::vector<std::string> lines = {"DownLoadFileName2=" + WriteScatter("scatter.txt", 2),
+                                    "BootLoader=" + PathOf("Firmware/BootLoader.bin")};
+  std::erase_if(lines, [&](const std::string& line) { return line.starts_with(c.key); });
+  lines.push_back(c.key + ("=" + whole));
+  WriteRunConfig(lines);
+
+  ASSERT_TRUE(StartApplication());
+  View()->ReloadDownloadSetup(c.flashType, false);  // as a model change or "&Start" does
+  for (const std::string& detail : BromCallDetails(c.call))
+    EXPECT_TRUE(detail.find('"' + cut + '"') == std::string::npos) << "the cut path: " << detail;
+  // A scatter file or boot loader that cannot be read fails without a box.
+  EXPECT_EQ(BoxTexts(), Texts{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CutSettingsPath,
+    ::testing::Values(CutPathCase{"DownloadAgent", "DownLoadFileName", "BromLoadDa", 0,
+                                  [](const std::string& path) { vendor_sim::WriteDaFile(path); }},
+                      CutPathCase{"ScatterFile", "DownLoadFileName2", "BromLoadScatter", 0,
+                                  [](const std::string& path) {
+                                    std::ofstream(path) << "SCATTER 1\nROM0 0x0 BootLoader.bin\n";
+                                  }},
+                      CutPathCase{"RomFile", "DownLoadRomFileName", "BromSetRomFile", 0,
+                                  [](const std::string& path) { std::ofstream(path) << "image"; }},
+                      CutPathCase{
+                          "BootLoader", "BootLoader", "BromLoadBootLoader", 1,
+                          [](const std::string& path) { std::ofstream(path) << "boot loader"; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadSetup, SelectedLineSetsTheHorizontalExtent) {
   WriteCompleteSetup();

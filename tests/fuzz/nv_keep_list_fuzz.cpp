@@ -1,6 +1,7 @@
-// The NV keep-list file against a model of its reading: text mode (CR LF to LF), pieces of at
-// most 99 characters ending after a line feed, fields between commas (name, number, name ...),
-// and the whole list or nothing.
+// The NV keep-list file against a model of its reading: a UTF-8 byte-order mark at the start
+// as if it were not there, text mode (CR LF to LF), pieces of at most 99 characters ending
+// after a line feed, fields between commas (name, number, name ...), and the whole list or
+// nothing.
 #include <cstring>
 #include <optional>
 
@@ -15,7 +16,8 @@ struct Entry {
 };
 
 // What the list holds after reading the content, or nothing when it is unusable.
-std::optional<std::vector<Entry>> ModelList(const std::string& content) {
+std::optional<std::vector<Entry>> ModelList(std::string content) {
+  if (content.starts_with("\xEF\xBB\xBF")) content.erase(0, 3);
   std::string text;
   for (std::size_t i = 0; i < content.size(); ++i) {
     if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') continue;
