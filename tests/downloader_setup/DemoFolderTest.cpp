@@ -1,9 +1,11 @@
 // The demo's working folder, as tools/prepare-mirandol-demo.sh makes it: the form starts
-// filled, without a box, and a download on the visible port passes.
+// filled, without a box, and a download passes on the visible port and, with "All Start", on
+// every port that starts.
 #include <gtest/gtest.h>
 #include <stdio.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,36 @@ TEST_F(DemoFolder, StartDownloadsAndClearsTheUserFiles) {
   EXPECT_FALSE(std::filesystem::exists(module / "Z/user/notes.txt"));
   EXPECT_TRUE(std::filesystem::exists(module / "Firmware/FIRMWARE.bin"));
   SaveScreenshot("mirandol-demo-pass.png");
+}
+
+// The hidden ports' cells are not shown; a port's result is read from its result label, and
+// what the run did from its module: the state of the last download and the files left.
+TEST_F(DemoFolder, AllStartPassesOnEveryPortThatStarts) {
+  const std::string map = Prepare();
+  ASSERT_FALSE(map.empty());
+  SetSerialMap(map);
+  ASSERT_TRUE(StartApplication());
+  ASSERT_EQ(BoxTexts(), Texts{});
+
+  Frame()->SendMessage(WM_COMMAND, ID_ALL_START);  // what Enter issues
+  ASSERT_TRUE(PumpUntil([&] { return !View()->AnyPortWorkerRunning(); }));
+  EXPECT_EQ(BoxTexts(), Texts{});
+  for (int slot = 3; slot <= 20; ++slot) {
+    SCOPED_TRACE("COM" + std::to_string(slot));
+    const bool starts = slot != 12 && slot != 13;  // the form never enables these two
+    CString result;
+    View()->m_stResult[CPantrelView::SlotIndex(slot)].GetWindowText(result);
+    EXPECT_EQ(std::string(result), starts ? "PASS" : "");
+    const std::filesystem::path module = workDir / "sim-modules" / ("COM" + std::to_string(slot));
+    char download[32];
+    GetPrivateProfileStringA("Download", "Status", "<none>", download, sizeof download,
+                             (module / "Firmware/Download.ini").c_str());
+    EXPECT_EQ(std::string(download), starts ? "complete" : "<none>");
+    for (const char* kept : {"Z/NV/NV01", "Z/NV/NV02", "Z/sys/CFG01"})
+      EXPECT_TRUE(std::filesystem::exists(module / kept)) << kept;
+    for (const char* user : {"Z/user/photo.jpg", "Z/user/notes.txt"})
+      EXPECT_EQ(std::filesystem::exists(module / user), !starts) << user;
+  }
 }
 
 }  // namespace
