@@ -93,12 +93,17 @@ for ((port = first_port; port <= last_port; ++port)); do
   module="$modules/COM$port"
   rm -rf "$module"
   mkdir -p "$module/Z/NV" "$module/Z/sys" "$module/Z/user" "$module/CalData"
+  # The file system lies below the hidden ports' default format areas (NOR from 0x00E00000,
+  # NAND from 0x02000000), so a download formats the flash and the clear after it still finds
+  # the NV files it keeps.
   crlf >"$module/Module.ini" <<EOF
 [Module]
 ChipCode=7
 ClockCode=1
 SoftwareVersion=DEMO_W01.00
 Functions=ENG_MISC_QueryImeiSlot
+FileSystemBegin=0x00C00000
+FileSystemLength=0x00200000
 EOF
   image "$module/Z/NV/NV01" "NV01-$port" 512
   image "$module/Z/NV/NV02" "NV02-$port" 512

@@ -1,9 +1,12 @@
 // The demo's working folder, as tools/prepare-mirandol-demo.sh makes it: the form starts
-// filled, without a box, and a download on the visible port passes.
+// filled, without a box, and a download passes on the visible port and, with "All Start", on
+// every port that starts.
 #include <gtest/gtest.h>
 #include <stdio.h>
 
 #include <array>
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,5 +87,73 @@ TEST_F(DemoFolder, StartDownloadsAndClearsTheUserFiles) {
   EXPECT_TRUE(std::filesystem::exists(module / "Firmware/FIRMWARE.bin"));
   SaveScreenshot("mirandol-demo-pass.png");
 }
+
+struct DemoModel {
+  const char* name;
+  int index;                // in the Model Name list
+  const char* formatBegin;  // of the hidden ports' default format area
+  std::vector<const char*> kept;
+  std::vector<const char*> cleared;
+};
+
+void PrintTo(const DemoModel& model, std::ostream* out) {
+  *out << model.name;
+}
+
+class DemoAllStart : public DemoFolder, public ::testing::WithParamInterface<DemoModel> {};
+
+// The hidden ports' cells are not shown; a port's result is read from its result label, and
+// what the run did from its module: the last download, its format area and the files left.
+TEST_P(DemoAllStart, PassesOnEveryPortThatStarts) {
+  const DemoModel& model = GetParam();
+  const std::string map = Prepare();
+  ASSERT_FALSE(map.empty());
+  SetSerialMap(map);
+  ASSERT_TRUE(StartApplication());
+  if (model.index != 0) {
+    View()->m_cbModel.SetCurSel(model.index);
+    View()->OnSelchangeModel();
+  }
+  ASSERT_EQ(BoxTexts(), Texts{});
+
+  Frame()->SendMessage(WM_COMMAND, ID_ALL_START);  // what Enter issues
+  ASSERT_TRUE(PumpUntil([&] { return !View()->AnyPortWorkerRunning(); }));
+  EXPECT_EQ(BoxTexts(), Texts{});
+  for (int slot = 3; slot <= 20; ++slot) {
+    SCOPED_TRACE("COM" + std::to_string(slot));
+    const bool starts = slot != 12 && slot != 13;  // the form never enables these two
+    CString result;
+    View()->m_stResult[CPantrelView::SlotIndex(slot)].GetWindowText(result);
+    EXPECT_EQ(std::string(result), starts ? "PASS" : "");
+    const std::filesystem::path module = workDir / "sim-modules" / ("COM" + std::to_string(slot));
+    const auto downloaded = [&](const char* section, const char* key) {
+      char value[32];
+      GetPrivateProfileStringA(section, key, "<none>", value, sizeof value,
+                               (module / "Firmware/Download.ini").c_str());
+      return std::string(value);
+    };
+    EXPECT_EQ(downloaded("Download", "Status"), starts ? "complete" : "<none>");
+    // The visible port formats nothing.
+    EXPECT_EQ(downloaded("Format", "Begin"), starts && slot != 3 ? model.formatBegin : "<none>");
+    for (const char* kept : model.kept) EXPECT_TRUE(std::filesystem::exists(module / kept)) << kept;
+    for (const char* cleared : model.cleared)
+      EXPECT_EQ(std::filesystem::exists(module / cleared), !starts) << cleared;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, DemoAllStart,
+                         ::testing::Values(DemoModel{"DEMO_NOR",
+                                                     0,
+                                                     "0x00E00000",
+                                                     {"Z/NV/NV01", "Z/NV/NV02", "Z/sys/CFG01"},
+                                                     {"Z/user/photo.jpg", "Z/user/notes.txt"}},
+                                           // Its keep-list names only NV.
+                                           DemoModel{"DEMO_NAND",
+                                                     1,
+                                                     "0x02000000",
+                                                     {"Z/NV/NV01", "Z/NV/NV02"},
+                                                     {"Z/sys/CFG01", "Z/user/photo.jpg",
+                                                      "Z/user/notes.txt"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
