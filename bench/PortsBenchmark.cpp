@@ -109,12 +109,6 @@ int main(int argc, char** argv) {
   setenv("MODULE_SIM_DIR", (work / "sim-modules").c_str(), 1);
   setenv("WIN32_WINDOW_DIR", (work / "windows").c_str(), 1);
   setenv("SERIALCOMM", "COM3=/nonexistent/mirandol-COM3", 1);
-  // The modules keep their file system out of the default format area, so that the clear
-  // after the download finds the files it keeps.
-  for (int port = 4; port <= CPantrelView::kLastSlot; ++port)
-    WritePrivateProfileStringA(
-        "Module", "FileSystemBegin", std::to_string(0x00C00000).c_str(),
-        (work / "sim-modules" / ("COM" + std::to_string(port)) / "Module.ini").c_str());
 
   RegisterPantrelResources();
   char program[] = "mirandol";
