@@ -151,9 +151,10 @@ void CPantrelView::StopSlotTimer(int slot) {
   m_nSeconds[slot] = 0;
 }
 
-void CPantrelView::SetPortState(int slot, int state) {
+bool CPantrelView::SetPortState(int slot, int state) {
+  if (!m_config.WritePortState(slot, state)) return false;
   m_nPortState[slot] = state;
-  m_config.WritePortState(slot, state);
+  return true;
 }
 
 void CPantrelView::RunVisiblePort() {
@@ -218,6 +219,13 @@ void CPantrelView::EndSingleStep(int slot, int operation, int32_t result) {
     EndHiddenRun(slot, operation, false, result == -1 ? m_bmpIdle : m_bmpFail[index]);
 }
 
+void CPantrelView::EndWithUnsavedState(CDownloadJob& job, int slot) {
+  // A later run resumes from the file: the next stage must not run on a state it does not
+  // hold, or a crash would repeat a stage over its own good result.
+  job.PostStatus("Save PortState Fail !");
+  EndHiddenRun(slot, job.m_nOperation, false, m_bmpFail[SlotIndex(slot)]);
+}
+
 void CPantrelView::RunHiddenPort(int slot) {
   const int index = SlotIndex(slot);
   const auto job = std::make_unique<CDownloadJob>();
@@ -267,7 +275,10 @@ void CPantrelView::RunBackupAndRestore(CDownloadJob& job, int slot) {
       EndHiddenRun(slot, operation, false, m_bmpFail[index]);
       return;
     }
-    SetPortState(slot, state = kBackedUp);
+    if (!SetPortState(slot, state = kBackedUp)) {
+      EndWithUnsavedState(job, slot);
+      return;
+    }
     job.PostStatus("Backup CalData Finish");
   }
   if (state == kBackedUp) {
@@ -277,7 +288,10 @@ void CPantrelView::RunBackupAndRestore(CDownloadJob& job, int slot) {
       EndHiddenRun(slot, operation, false, result == -1 ? m_bmpIdle : m_bmpFail[index]);
       return;
     }
-    SetPortState(slot, state = kDownloaded);
+    if (!SetPortState(slot, state = kDownloaded)) {
+      EndWithUnsavedState(job, slot);
+      return;
+    }
     job.PostStatus("Download & Format Finish");
   }
   job.PostStatus("Download & Format Finish");
@@ -290,6 +304,9 @@ void CPantrelView::RunBackupAndRestore(CDownloadJob& job, int slot) {
   StopSlotTimer(slot);
   job.PostStatus("Complete OK!");
   // Written before the buttons come back, so that the next run starts from the first stage.
-  SetPortState(slot, kNoStageDone);
+  if (!SetPortState(slot, kNoStageDone)) {
+    EndWithUnsavedState(job, slot);
+    return;
+  }
   GiveHiddenButtonsBack(slot, true);
 }

@@ -119,6 +119,55 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{"UnknownState", 7, nullptr, {}, 7, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The state is what a later run resumes from: a stage whose state RunConfig.ini did not take
+// is not followed by the next one, and the next run starts from what the file holds.
+struct UnsavedStateCase {
+  const char* name;
+  int operation;     // 2 or 6, the backup-and-restore operations
+  int initialState;  // the first state write of the run is the one refused
+  std::vector<std::string> stages;
+  std::vector<std::string> nextRunStages;
+};
+
+class UnsavedStateTest : public HiddenPortTest,
+                         public ::testing::WithParamInterface<UnsavedStateCase> {};
+
+TEST_P(UnsavedStateTest, EndsTheRunAndTheNextRunRepeatsTheStage) {
+  const UnsavedStateCase& c = GetParam();
+  WriteRunSetting("PortState5", std::to_string(c.initialState));
+  if (c.initialState != 0) BackedUpBefore();
+  StartWith(c.operation);
+  MakeRunConfigReadOnly(true);
+  {
+    StatusSpy spy(View());
+    RunPort();
+    const std::vector<std::string> texts = spy.Texts(kPort);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Save PortState Fail !");
+  }
+  EXPECT_EQ(Stages(), c.stages);
+  ExpectFailed(FailPicture(kPort));
+  EXPECT_TRUE(ClearEnabled(kPort));
+  EXPECT_EQ(State(), c.initialState);
+  EXPECT_EQ(StoredState(), std::to_string(c.initialState));
+
+  MakeRunConfigReadOnly(false);
+  vendor_sim::BromResetSim();
+  vendor_sim::EngResetSim();
+  RunPort();
+  EXPECT_EQ(Stages(), c.nextRunStages);
+  EXPECT_EQ(Result(kPort), "PASS");
+  EXPECT_EQ(StoredState(), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, UnsavedStateTest,
+    ::testing::Values(
+        UnsavedStateCase{"AfterTheBackup", 2, 0, {"backup"}, {"backup", "download", "restore"}},
+        UnsavedStateCase{"AfterTheDownload", 6, 1, {"download"}, {"download", "restore"}},
+        UnsavedStateCase{"TheResetAtTheEnd", 2, 2, {"restore"}, {"restore"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(HiddenPortTest, ARestartBetweenStagesResumesAtTheStageThatFailed) {
   Module(kPort).SetResult("BromDownloadJob", "1016");
   StartWith(kBackupAndRestore);
