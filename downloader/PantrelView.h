@@ -270,8 +270,9 @@ class CPantrelView : public CFormView {
   void GiveHiddenButtonsBack(int slot, bool clearButton);
   void EndHiddenRun(int slot, int operation, bool passed, const CBitmap& picture);
   void EndSingleStep(int slot, int operation, int32_t result);
-  // The failed end of a stage whose new state RunConfig.ini did not take.
-  void EndWithUnsavedState(CDownloadJob& job, int slot);
+  // The port's state after a stage of the backup-and-restore run; false, with the run ended
+  // as failed, when RunConfig.ini did not take it.
+  [[nodiscard]] bool RecordStage(CDownloadJob& job, int slot, int state);
 
  public:
   // Ends every running worker before the view goes (the destructor's first step): presses

@@ -219,11 +219,13 @@ void CPantrelView::EndSingleStep(int slot, int operation, int32_t result) {
     EndHiddenRun(slot, operation, false, result == -1 ? m_bmpIdle : m_bmpFail[index]);
 }
 
-void CPantrelView::EndWithUnsavedState(CDownloadJob& job, int slot) {
-  // A later run resumes from the file: the next stage must not run on a state it does not
-  // hold, or a crash would repeat a stage over its own good result.
+bool CPantrelView::RecordStage(CDownloadJob& job, int slot, int state) {
+  if (SetPortState(slot, state)) return true;
+  // A later run resumes from what the file holds: had the next stage run, a crash after it
+  // would repeat this stage over its good result.
   job.PostStatus("Save PortState Fail !");
   EndHiddenRun(slot, job.m_nOperation, false, m_bmpFail[SlotIndex(slot)]);
+  return false;
 }
 
 void CPantrelView::RunHiddenPort(int slot) {
@@ -275,10 +277,7 @@ void CPantrelView::RunBackupAndRestore(CDownloadJob& job, int slot) {
       EndHiddenRun(slot, operation, false, m_bmpFail[index]);
       return;
     }
-    if (!SetPortState(slot, state = kBackedUp)) {
-      EndWithUnsavedState(job, slot);
-      return;
-    }
+    if (!RecordStage(job, slot, state = kBackedUp)) return;
     job.PostStatus("Backup CalData Finish");
   }
   if (state == kBackedUp) {
@@ -288,10 +287,7 @@ void CPantrelView::RunBackupAndRestore(CDownloadJob& job, int slot) {
       EndHiddenRun(slot, operation, false, result == -1 ? m_bmpIdle : m_bmpFail[index]);
       return;
     }
-    if (!SetPortState(slot, state = kDownloaded)) {
-      EndWithUnsavedState(job, slot);
-      return;
-    }
+    if (!RecordStage(job, slot, state = kDownloaded)) return;
     job.PostStatus("Download & Format Finish");
   }
   job.PostStatus("Download & Format Finish");
@@ -303,10 +299,8 @@ void CPantrelView::RunBackupAndRestore(CDownloadJob& job, int slot) {
   ShowHiddenResult(slot, m_bmpPass[index], "PASS");
   StopSlotTimer(slot);
   job.PostStatus("Complete OK!");
-  // Written before the buttons come back, so that the next run starts from the first stage.
-  if (!SetPortState(slot, kNoStageDone)) {
-    EndWithUnsavedState(job, slot);
-    return;
-  }
+  // Written before the buttons come back, so that the next run starts from the first stage;
+  // a refused write turns the PASS into FAIL.
+  if (!RecordStage(job, slot, kNoStageDone)) return;
   GiveHiddenButtonsBack(slot, true);
 }
