@@ -16,8 +16,7 @@ void CDownloadJob::BeginRun(uint32_t stopGeneration) {
 }
 
 void CDownloadJob::StartSequence(int32_t stopWordValue) {
-  m_stopWord.SetUnlessStopped(stopWordValue);
-  if (!IsStopRequested()) g_stopWord.Set(stopWordValue);
+  g_stopRequests.StartSequence(m_stopWord, stopWordValue);
 }
 
 LRESULT CDownloadJob::PostStatus(LPCTSTR text) {

@@ -260,8 +260,9 @@ class CPantrelView : public CFormView {
   void FillJob(CDownloadJob& job, int slot, int32_t comNumber) const;
   void StartSlotTimer(int slot);
   void StopSlotTimer(int slot);
-  // The view's state and PortState<N> in RunConfig.ini.
-  void SetPortState(int slot, int state);
+  // PortState<N> in RunConfig.ini, then the view's state. False when the file did not take
+  // it: the view keeps the state that the file still holds.
+  [[nodiscard]] bool SetPortState(int slot, int state);
   void RunVisiblePort();
   void RunHiddenPort(int slot);
   void RunBackupAndRestore(CDownloadJob& job, int slot);
@@ -269,6 +270,9 @@ class CPantrelView : public CFormView {
   void GiveHiddenButtonsBack(int slot, bool clearButton);
   void EndHiddenRun(int slot, int operation, bool passed, const CBitmap& picture);
   void EndSingleStep(int slot, int operation, int32_t result);
+  // The port's state after a stage of the backup-and-restore run; false, with the run ended
+  // as failed, when RunConfig.ini did not take it.
+  [[nodiscard]] bool RecordStage(CDownloadJob& job, int slot, int state);
 
  public:
   // Ends every running worker before the view goes (the destructor's first step): presses

@@ -39,7 +39,8 @@ void CPantrelView::ClearPort(int slot) {
   clearButton.EnableWindow(FALSE);
   CString question;
   question.Format("COM%d重新升级，前一次保留的校准数据会被清除，确认操作?", slot);
-  if (MessageBox(question, "确认操作", MB_YESNO) == IDYES) SetPortState(slot, 0);
+  // A refused write leaves the port at the stage the file holds, as a restart would.
+  if (MessageBox(question, "确认操作", MB_YESNO) == IDYES) (void)SetPortState(slot, 0);
   clearButton.EnableWindow(TRUE);
 }
 

@@ -151,9 +151,10 @@ void CPantrelView::StopSlotTimer(int slot) {
   m_nSeconds[slot] = 0;
 }
 
-void CPantrelView::SetPortState(int slot, int state) {
+bool CPantrelView::SetPortState(int slot, int state) {
+  if (!m_config.WritePortState(slot, state)) return false;
   m_nPortState[slot] = state;
-  m_config.WritePortState(slot, state);
+  return true;
 }
 
 void CPantrelView::RunVisiblePort() {
@@ -218,6 +219,15 @@ void CPantrelView::EndSingleStep(int slot, int operation, int32_t result) {
     EndHiddenRun(slot, operation, false, result == -1 ? m_bmpIdle : m_bmpFail[index]);
 }
 
+bool CPantrelView::RecordStage(CDownloadJob& job, int slot, int state) {
+  if (SetPortState(slot, state)) return true;
+  // A later run resumes from what the file holds: had the next stage run, a crash after it
+  // would repeat this stage over its good result.
+  job.PostStatus("Save PortState Fail !");
+  EndHiddenRun(slot, job.m_nOperation, false, m_bmpFail[SlotIndex(slot)]);
+  return false;
+}
+
 void CPantrelView::RunHiddenPort(int slot) {
   const int index = SlotIndex(slot);
   const auto job = std::make_unique<CDownloadJob>();
@@ -267,7 +277,7 @@ void CPantrelView::RunBackupAndRestore(CDownloadJob& job, int slot) {
       EndHiddenRun(slot, operation, false, m_bmpFail[index]);
       return;
     }
-    SetPortState(slot, state = kBackedUp);
+    if (!RecordStage(job, slot, state = kBackedUp)) return;
     job.PostStatus("Backup CalData Finish");
   }
   if (state == kBackedUp) {
@@ -277,7 +287,7 @@ void CPantrelView::RunBackupAndRestore(CDownloadJob& job, int slot) {
       EndHiddenRun(slot, operation, false, result == -1 ? m_bmpIdle : m_bmpFail[index]);
       return;
     }
-    SetPortState(slot, state = kDownloaded);
+    if (!RecordStage(job, slot, state = kDownloaded)) return;
     job.PostStatus("Download & Format Finish");
   }
   job.PostStatus("Download & Format Finish");
@@ -289,7 +299,8 @@ void CPantrelView::RunBackupAndRestore(CDownloadJob& job, int slot) {
   ShowHiddenResult(slot, m_bmpPass[index], "PASS");
   StopSlotTimer(slot);
   job.PostStatus("Complete OK!");
-  // Written before the buttons come back, so that the next run starts from the first stage.
-  SetPortState(slot, kNoStageDone);
+  // Written before the buttons come back, so that the next run starts from the first stage;
+  // a refused write turns the PASS into FAIL.
+  if (!RecordStage(job, slot, kNoStageDone)) return;
   GiveHiddenButtonsBack(slot, true);
 }

@@ -233,7 +233,11 @@ CNvKeepList CRunConfig::CopyNvList() const {
   return m_nvList;
 }
 
-void CRunConfig::WritePortState(int port, int state) {
-  if (RunIni.GetPath().IsEmpty()) return;
-  RunIni.WriteInt(kRunSection, PortStateKey(port), state);
+bool CRunConfig::WritePortState(int port, int state) {
+  const CString path = RunIni.GetPath();
+  if (path.IsEmpty()) return false;
+  // The accessor's writes drop the profile function's result; a resume state needs it.
+  CString value;
+  value.Format("%d", state);
+  return WritePrivateProfileStringA(kRunSection, PortStateKey(port), value, path) != FALSE;
 }

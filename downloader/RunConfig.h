@@ -59,8 +59,9 @@ class CRunConfig {
   static bool ParseNvLine(LPCTSTR line, char (&name)[CNvKeepList::kNameSize], int& number);
   CNvKeepList CopyNvList() const;
 
-  // Writes PortState<port> into RunConfig.ini from any thread.
-  void WritePortState(int port, int state);
+  // Writes PortState<port> into RunConfig.ini from any thread; false when the file did not
+  // take it (it then keeps its old value).
+  bool WritePortState(int port, int state);
 
   int FatTypeNum = 0;
   int NameIndex = 0;

@@ -32,6 +32,13 @@ void CStopRequests::BeginRun(CStopWord& word, uint32_t startGeneration) {
   word.Set(m_nGeneration != startGeneration ? CStopWord::kStopRequest : 0);
 }
 
+void CStopRequests::StartSequence(CStopWord& word, int32_t value) {
+  std::lock_guard lock(m_lock);
+  if (word.IsStopRequested()) return;
+  word.Set(value);
+  g_stopWord.Set(value);
+}
+
 std::atomic<BromDlHandle> g_hDlHandle{0};
 std::atomic<BromDaHandle> g_hDaHandle{0};
 

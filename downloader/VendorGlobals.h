@@ -21,13 +21,6 @@ class CStopWord {
   void Set(int32_t value) { Word().store(value); }
   int32_t Get() const { return std::atomic_ref<const int32_t>(m_nValue).load(); }
   bool IsStopRequested() const { return Get() == kStopRequest; }
-  // A sequence's start: takes the value unless the word asks to stop, so that a stop holds
-  // for the rest of the run it reached.
-  void SetUnlessStopped(int32_t value) {
-    int32_t current = Get();
-    while (current != kStopRequest && !Word().compare_exchange_weak(current, value)) {
-    }
-  }
   // For the vendor calls that watch the word.
   const int32_t* Address() const { return &m_nValue; }
 
@@ -57,6 +50,11 @@ class CStopRequests {
   void Unregister(CStopWord* word);
   // A run's start: its word becomes 0, or 9876 when a stop came after startGeneration.
   void BeginRun(CStopWord& word, uint32_t startGeneration);
+  // A sequence's start: the job's word and then the view's take the value, unless the job's
+  // word asks to stop, so that a stop holds for the rest of the run it reached. Under the
+  // stop's lock: a stop between the look at the job's word and the view's word being set
+  // would otherwise be cleared from the view's word.
+  void StartSequence(CStopWord& word, int32_t value);
 
  private:
   mutable std::mutex m_lock;

@@ -1,17 +1,51 @@
 // A hidden port's run on COM<N>: the single steps, and the backup, download and restore
 // stages that resume at the first stage not yet done, also after a restart of the program.
 #include <gmock/gmock.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <win32/clock.h>
 
 #include <fstream>
+#include <thread>
 
 #include "RunFixture.h"
+#include "VendorGlobals.h"
 
 using ::testing::ElementsAre;
 
 namespace {
 
 constexpr int kPort = 5;
+
+// The stop words of other runs, registered with the stop requests while it lives, each on a
+// page of its own that is given back to the system: each store of a stop into them costs a
+// page fault, so that a stop takes milliseconds to pass them.
+class SlowStopWords {
+ public:
+  explicit SlowStopWords(std::size_t count)
+      : m_page(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))), m_size(count * m_page) {
+    m_memory = mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m_memory == MAP_FAILED) throw std::bad_alloc();
+    madvise(m_memory, m_size, MADV_NOHUGEPAGE);
+    for (std::size_t i = 0; i < count; ++i)
+      m_words.push_back(new (static_cast<char*>(m_memory) + i * m_page) CStopWord);
+    for (CStopWord* word : m_words) g_stopRequests.Register(word);
+    // The pages read as zeros again, the words' value, until the next store.
+    madvise(m_memory, m_size, MADV_DONTNEED);
+  }
+  SlowStopWords(const SlowStopWords&) = delete;
+  SlowStopWords& operator=(const SlowStopWords&) = delete;
+  ~SlowStopWords() {
+    for (CStopWord* word : m_words) g_stopRequests.Unregister(word);
+    munmap(m_memory, m_size);
+  }
+
+ private:
+  std::size_t m_page;
+  std::size_t m_size;
+  void* m_memory;
+  std::vector<CStopWord*> m_words;
+};
 
 class HiddenPortTest : public RunFixture {
  protected:
@@ -119,6 +153,55 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{"UnknownState", 7, nullptr, {}, 7, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The state is what a later run resumes from: a stage whose state RunConfig.ini did not take
+// is not followed by the next one, and the next run starts from what the file holds.
+struct UnsavedStateCase {
+  const char* name;
+  int operation;     // 2 or 6, the backup-and-restore operations
+  int initialState;  // the first state write of the run is the one refused
+  std::vector<std::string> stages;
+  std::vector<std::string> nextRunStages;
+};
+
+class UnsavedStateTest : public HiddenPortTest,
+                         public ::testing::WithParamInterface<UnsavedStateCase> {};
+
+TEST_P(UnsavedStateTest, EndsTheRunAndTheNextRunRepeatsTheStage) {
+  const UnsavedStateCase& c = GetParam();
+  WriteRunSetting("PortState5", std::to_string(c.initialState));
+  if (c.initialState != 0) BackedUpBefore();
+  StartWith(c.operation);
+  MakeRunConfigReadOnly(true);
+  {
+    StatusSpy spy(View());
+    RunPort();
+    const std::vector<std::string> texts = spy.Texts(kPort);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Save PortState Fail !");
+  }
+  EXPECT_EQ(Stages(), c.stages);
+  ExpectFailed(FailPicture(kPort));
+  EXPECT_TRUE(ClearEnabled(kPort));
+  EXPECT_EQ(State(), c.initialState);
+  EXPECT_EQ(StoredState(), std::to_string(c.initialState));
+
+  MakeRunConfigReadOnly(false);
+  vendor_sim::BromResetSim();
+  vendor_sim::EngResetSim();
+  RunPort();
+  EXPECT_EQ(Stages(), c.nextRunStages);
+  EXPECT_EQ(Result(kPort), "PASS");
+  EXPECT_EQ(StoredState(), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, UnsavedStateTest,
+    ::testing::Values(
+        UnsavedStateCase{"AfterTheBackup", 2, 0, {"backup"}, {"backup", "download", "restore"}},
+        UnsavedStateCase{"AfterTheDownload", 6, 1, {"download"}, {"download", "restore"}},
+        UnsavedStateCase{"TheResetAtTheEnd", 2, 2, {"restore"}, {"restore"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(HiddenPortTest, ARestartBetweenStagesResumesAtTheStageThatFailed) {
   Module(kPort).SetResult("BromDownloadJob", "1016");
   StartWith(kBackupAndRestore);
@@ -197,6 +280,36 @@ TEST_F(HiddenPortTest, StopDuringADownloadWhileAnotherPortStartsAClear) {
   ExpectFailed(FailPicture(kPort));
   EXPECT_EQ(Result(6), "PASS");
   EXPECT_FALSE(Module(6).HasFile("Z:\\user\\photo.jpg"));
+}
+
+// "S&top" reaches the view's word first, then every job's word. A sequence that starts in
+// between sees its own word not yet stopped; it must not set the view's word back, or the
+// status line moves on from "Stop Download !". The stop is made to come at that moment: the
+// worker's text before the clear is held until the stop has reached the view's word, and the
+// words of many other runs, registered before this job's, keep the stop from reaching it.
+TEST_F(HiddenPortTest, AStopAsASequenceStartsStaysOnTheStatusLine) {
+  StartWith(kClearOnly);
+  const SlowStopWords otherRuns(8000);
+  CPantrelView* view = View();
+  // "S&top" is pressed on a thread of its own, so that the GUI thread can hold the worker
+  // meanwhile; its text still reaches the status line through the GUI thread.
+  std::thread stopper;
+  {
+    StatusSpy spy(view);
+    spy.onText = [&](const std::string& text, int slot) {
+      if (slot != kPort || !text.empty() || stopper.joinable()) return;
+      stopper = std::thread([view] { view->OnStop(); });
+      while (!g_stopWord.IsStopRequested()) win32::ServeSentCalls();
+    };
+    RunPort();
+  }
+  ASSERT_TRUE(stopper.joinable()) << "the clear's empty text never came";
+  stopper.join();
+  ExpectFailed(FailPicture(kPort));
+  // A text of the visible port's run, as it goes on after the stop.
+  const char text[] = "DA Percent: 10%";
+  View()->SendMessage(WM_PORT_STATUS, reinterpret_cast<WPARAM>(text), kVisibleSlot);
+  EXPECT_EQ(ItemText(IDC_STATUS_EDIT), "Stop Download !");
 }
 
 // The view waits for its workers when it goes: a port still downloading is stopped and has

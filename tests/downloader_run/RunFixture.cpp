@@ -35,6 +35,14 @@ std::string RunFixture::RunConfigText() const {
   return text.str();
 }
 
+void RunFixture::MakeRunConfigReadOnly(bool readOnly) const {
+  using std::filesystem::perms;
+  std::filesystem::permissions(
+      workDir / "RunConfig.ini",
+      readOnly ? perms::owner_read | perms::group_read | perms::others_read
+               : perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+}
+
 void RunFixture::ChooseOperation(int operation) const {
   CPantrelView* view = View();
   view->m_nOperation = operation;
@@ -103,4 +111,29 @@ std::vector<std::string> RunFixture::EngCallsOn(int com) {
 
 int RunFixture::Count(const std::vector<std::string>& calls, const std::string& name) {
   return static_cast<int>(std::count(calls.begin(), calls.end(), name));
+}
+
+StatusSpy::StatusSpy(CPantrelView* view) : m_view(view), m_viewWindow(view->m_hWnd) {
+  m_window =
+      win32::CreateWindowHandle("", [this](HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_PORT_STATUS) {
+          const std::string text = reinterpret_cast<LPCTSTR>(wParam);
+          m_texts.emplace_back(static_cast<int>(lParam), text);
+          if (onText) onText(text, static_cast<int>(lParam));
+        }
+        return SendMessageA(m_viewWindow, message, wParam, lParam);
+      });
+  m_view->m_hWnd = m_window;
+}
+
+StatusSpy::~StatusSpy() {
+  m_view->m_hWnd = m_viewWindow;
+  win32::DestroyWindowHandle(m_window);
+}
+
+std::vector<std::string> StatusSpy::Texts(int slot) const {
+  std::vector<std::string> texts;
+  for (const auto& [textSlot, text] : m_texts)
+    if (textSlot == slot) texts.push_back(text);
+  return texts;
 }

@@ -5,10 +5,33 @@
 
 #include <vendor_sim.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ViewFixture.h"
+
+// Records every WM_PORT_STATUS that reaches the view while it exists, slot by slot. It is a
+// window of the test's own put in front of the view's: a job takes the view's handle when its
+// run starts, so the runs started meanwhile report through it, and it hands every message on
+// to the view. Made and ended on the GUI thread while no port runs.
+class StatusSpy {
+ public:
+  explicit StatusSpy(CPantrelView* view);
+  StatusSpy(const StatusSpy&) = delete;
+  StatusSpy& operator=(const StatusSpy&) = delete;
+  ~StatusSpy();
+
+  std::vector<std::string> Texts(int slot) const;
+  // Called on the GUI thread with each text before the view handles it.
+  std::function<void(const std::string& text, int slot)> onText;
+
+ private:
+  CPantrelView* m_view;
+  HWND m_viewWindow;
+  HWND m_window;
+  std::vector<std::pair<int, std::string>> m_texts;
+};
 
 class RunFixture : public ViewFixture {
  protected:
@@ -17,6 +40,7 @@ class RunFixture : public ViewFixture {
   static constexpr int kClearUserData = 1;
   static constexpr int kBackupAndRestore = 2;
   static constexpr int kClearOnly = 3;
+  static constexpr int kBackupAndRestoreNoClear = 6;
   static constexpr int kDownloadOnly = 7;
 
   void SetUp() override;
@@ -26,6 +50,8 @@ class RunFixture : public ViewFixture {
   void WriteRunSetting(const char* key, const std::string& value) const;
   std::string RunSetting(const char* key) const;  // "<missing>" when the key is not there
   std::string RunConfigText() const;
+  // No write bit on RunConfig.ini: the profile functions refuse every write into it.
+  void MakeRunConfigReadOnly(bool readOnly) const;
 
   // The operation and the hidden ports' format mode as the form's lists and radios would
   // give them (every run takes them when it starts).

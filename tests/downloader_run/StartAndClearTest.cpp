@@ -99,11 +99,14 @@ TEST_F(StartAndClearTest, EveryStartHandlerWritesPollAllAlsoWhenItsPortCannotSta
 TEST_F(StartAndClearTest, ClearAsksAndResetsOnlyOnYes) {
   struct Case {
     int answer;
+    bool readOnly;  // RunConfig.ini refuses the write: the port keeps what the file holds
     const char* stateAfter;
   };
-  for (const Case c : {Case{IDNO, "2"}, Case{IDYES, "0"}}) {
-    SCOPED_TRACE(c.answer);
+  for (const Case c : {Case{IDNO, false, "2"}, Case{IDYES, false, "0"}, Case{IDYES, true, "2"}}) {
+    SCOPED_TRACE(testing::Message() << c.answer << (c.readOnly ? " read-only" : ""));
+    MakeRunConfigReadOnly(false);
     WriteRunSetting("PortState12", "2");
+    MakeRunConfigReadOnly(c.readOnly);
     View()->m_nPortState[12] = 2;
     boxes.clear();
     answerBox = [&](const win32::MessageBoxRequest& box) {
