@@ -221,7 +221,6 @@ TEST_F(HiddenPortTest, ARestartBetweenStagesResumesAtTheStageThatFailed) {
 }
 
 TEST_F(HiddenPortTest, TheDownloadWithTheClearKeepsTheListedFiles) {
-  KeepFileSystemOutOfTheFormat(kPort);
   StartWith(kClearUserData);
   const std::uint64_t sleptBefore = win32::SleptMilliseconds();
   RunPort();

@@ -59,10 +59,6 @@ void RunFixture::SlowDownload(int com, int realMs) const {
   Module(com).Set("Timing", "DownloadMs", std::to_string(static_cast<long>(realMs * clockSpeedup)));
 }
 
-void RunFixture::KeepFileSystemOutOfTheFormat(int com) const {
-  Module(com).Set("Module", "FileSystemBegin", std::to_string(0x00C00000));
-}
-
 bool RunFixture::Downloading(int com) const {
   char status[32];
   GetPrivateProfileStringA("Download", "Status", "", status, sizeof status,

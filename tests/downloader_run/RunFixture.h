@@ -63,9 +63,6 @@ class RunFixture : public ViewFixture {
   }
   // A module whose download takes about `realMs` of real time on the test's fast clock.
   void SlowDownload(int com, int realMs) const;
-  // The default format area of NOR flash is where the modules keep their file system; this
-  // moves the module's file system elsewhere, so that a format leaves its files.
-  void KeepFileSystemOutOfTheFormat(int com) const;
   // True once the module's download stage has begun.
   bool Downloading(int com) const;
 
