@@ -1,7 +1,9 @@
 // The kinds of dialog item: their Qt widgets, their messages and their notifications.
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "afxcmn.h"
 #include "afxgdiobjects.h"
@@ -82,6 +85,24 @@ int SortedPlace(int count, ItemText itemText, const QString& text) {
     if (CompareItems(itemText(i), text) > 0) return i;
   return count;
 }
+
+// Calls back when the widget loses the focus, as long as the watch lives: its owner ends it
+// before the widget goes (a widget that has the focus loses it when deleted).
+class FocusLossWatch : public QObject {
+ public:
+  FocusLossWatch(QWidget* widget, std::function<void(Qt::FocusReason)> lost)
+      : lost_(std::move(lost)) {
+    widget->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut) lost_(static_cast<QFocusEvent*>(event)->reason());
+    return false;
+  }
+
+ private:
+  std::function<void(Qt::FocusReason)> lost_;
+};
 
 // --- buttons -------------------------------------------------------------------------------
 
@@ -453,11 +474,20 @@ class ComboBoxWindow : public Window {
     QObject::connect(combo, &QComboBox::currentIndexChanged, [this] {
       if (!quiet_) NotifyParent(CBN_SELCHANGE);
     });
+    // Qt reports a choice from the list, an arrow key and a typed letter as activated; so
+    // does Windows with CBN_SELENDOK.
     QObject::connect(combo, &QComboBox::activated, [this] {
       if (!quiet_) NotifyParent(CBN_SELENDOK);
     });
-    if (QLineEdit* edit = combo->lineEdit())
+    if (QLineEdit* edit = combo->lineEdit()) {
       QObject::connect(edit, &QLineEdit::textEdited, [this] { NotifyParent(CBN_EDITCHANGE); });
+      // Qt also selects and activates the item whose text the field holds when the edit
+      // ends; on Windows leaving the field chooses nothing.
+      QObject::disconnect(edit, &QLineEdit::editingFinished, combo, nullptr);
+    }
+    focusLoss_ = std::make_unique<FocusLossWatch>(combo, [this](Qt::FocusReason reason) {
+      if (reason != Qt::PopupFocusReason && !ListHasFocus()) NotifyParent(CBN_SELENDCANCEL);
+    });
   }
 
   UINT CtlColorKind() const override { return Editable() ? CTLCOLOR_EDIT : CTLCOLOR_LISTBOX; }
@@ -529,6 +559,11 @@ class ComboBoxWindow : public Window {
  private:
   QComboBox* Combo() const { return static_cast<QComboBox*>(Widget()); }
   bool Editable() const { return Combo()->isEditable(); }
+  // The open list is part of the combo box: the focus going there is not a focus loss.
+  bool ListHasFocus() const {
+    const QWidget* list = Combo()->view()->window();
+    return QApplication::activePopupWidget() == list || QApplication::activeWindow() == list;
+  }
 
   int Add(const QString& text) {
     QComboBox* combo = Combo();
@@ -568,6 +603,7 @@ class ComboBoxWindow : public Window {
   }
 
   bool quiet_ = false;
+  std::unique_ptr<FocusLossWatch> focusLoss_;
 };
 
 // --- progress bars -------------------------------------------------------------------------

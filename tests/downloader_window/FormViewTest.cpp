@@ -2,11 +2,18 @@
 // template 101 gives them, its destruction, and a screenshot of the form.
 #include <vendor_sim.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QTest>
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <tuple>
@@ -559,6 +566,47 @@ TEST_F(FormScreenshotTest, FormFillsTheMainWindow) {
   View()->GetClientRect(client);
   EXPECT_GE(client.Width(), form.right - form.left);
   EXPECT_GE(client.Height(), form.bottom - form.top);
+}
+
+// The Port field: typing a port's name and leaving the field chooses nothing, so nothing is
+// saved; choosing the port from the list saves its place in the list.
+class PortChoiceTest : public ViewFixture {
+ protected:
+  std::string RunConfig() const {
+    std::ifstream file(workDir / "RunConfig.ini", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_F(PortChoiceTest, OnlyAChoiceFromTheListIsSaved) {
+  SetSerialMap(
+      "COM3=/nonexistent/3;COM4=/nonexistent/4;COM5=/nonexistent/5;COM6=/nonexistent/6;"
+      "COM7=/nonexistent/7");
+  std::ofstream(workDir / "RunConfig.ini", std::ios::binary) << "[RUN]\r\nPORT=0\r\n";
+  const std::string stored = RunConfig();
+  ASSERT_TRUE(StartApplication());
+  QWidget* window = Frame()->GetWidget();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  auto* port = static_cast<QComboBox*>(View()->m_cbPort.GetWidget());
+  const int com7 = port->findText("COM7");
+  ASSERT_EQ(com7, 4);
+
+  port->setFocus();
+  port->lineEdit()->selectAll();
+  QTest::keyClicks(port, "COM7");
+  QTest::keyClick(port, Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_FALSE(port->hasFocus());
+  EXPECT_EQ(RunConfig(), stored);
+
+  port->setFocus();
+  port->showPopup();
+  QAbstractItemView* list = port->view();
+  const QRect item = list->visualRect(list->model()->index(com7, 0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+  QApplication::processEvents();
+  EXPECT_NE(RunConfig().find("PORT=4\r\n"), std::string::npos) << RunConfig();
 }
 
 }  // namespace

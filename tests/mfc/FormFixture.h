@@ -59,7 +59,8 @@ class CTestView : public CFormView {
   CStatic m_result;
   CButton m_go;
 
-  std::vector<UINT> commands;  // what the handlers saw, in order
+  std::vector<UINT> commands;     // what the handlers saw, in order
+  std::vector<UINT> portEndings;  // CBN_SELENDOK and CBN_SELENDCANCEL of the Port combo
   std::vector<UINT_PTR> timerTicks;
   std::string statusText;
   std::thread::id statusThread;
@@ -70,6 +71,8 @@ class CTestView : public CFormView {
   afx_msg void OnGo();
   afx_msg void OnAllStart();
   afx_msg void OnSelchangeModel();
+  afx_msg void OnSelendokPort() { portEndings.push_back(CBN_SELENDOK); }
+  afx_msg void OnSelendcancelPort() { portEndings.push_back(CBN_SELENDCANCEL); }
   afx_msg void OnDblclkRom();
   afx_msg LRESULT OnPortStatus(WPARAM wParam, LPARAM lParam);
   afx_msg void OnTimer(UINT_PTR id);
