@@ -696,8 +696,7 @@ QSize BuildDialogItems(Window* parent, const DialogTemplate& dialog) {
     std::unique_ptr<Window> window = MakeItem(parent->Widget(), item);
     QWidget* widget = window->Widget();
     widget->setFont(font);
-    const RECT place =
-        DialogUnitsToPixels(RECT{item.x, item.y, item.x + item.cx, item.y + item.cy}, base);
+    const RECT place = DialogItemToPixels(item.x, item.y, item.cx, item.cy, base);
     int height = place.bottom - place.top;
     // A combo box's height in the template includes its open list.
     if (item.kind == ControlClass::ComboBox) height = std::min(height, widget->sizeHint().height());

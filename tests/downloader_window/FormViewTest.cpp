@@ -427,6 +427,24 @@ TEST_F(FormTemplateTest, HiddenOptionsAreHiddenAndDisabled) {
   EXPECT_NE(Style(IDC_FORMAT_TIMES) & ES_READONLY, 0u);
 }
 
+// Wherever they sit, the form's items of one size in dialog units are of one size on screen
+// (the result label under the seconds label, the status line under the progress bar).
+TEST_F(FormTemplateTest, ItemsOfOneSizeInTheTemplateAreOfOneSize) {
+  const afx::DialogTemplate* form = afx::FindDialog(IDD_PANTREL_FORM);
+  ASSERT_NE(form, nullptr);
+  using Size = std::pair<int, int>;
+  std::map<Size, std::pair<int, Size>> sizes;  // by the template's size: the first id, its size
+  for (const afx::DialogItem& item : form->items) {
+    // A combo box's template height includes its open list.
+    if (item.id == IDC_STATIC || item.kind == afx::ControlClass::ComboBox) continue;
+    const QWidget* widget = Item(item.id)->GetWidget();
+    const Size size{widget->width(), widget->height()};
+    const auto first = sizes.try_emplace({item.cx, item.cy}, item.id, size).first;
+    EXPECT_EQ(size, first->second.second)
+        << item.id << " and " << first->second.first << " are " << item.cx << " x " << item.cy;
+  }
+}
+
 TEST_F(FormTemplateTest, ScreenshotOfTheTemplate) {
   const std::string path = SaveScreenshot("mirandol-form-template.png");
   EXPECT_FALSE(QImage(QString::fromStdString(path)).isNull()) << path;
