@@ -258,7 +258,8 @@ class EditWindow : public Window {
 class StaticWindow : public Window {
  public:
   std::unique_ptr<CWnd> MakeStandIn() const override { return std::make_unique<CStatic>(); }
-  StaticWindow(QWidget* parent, const DialogItem& item)
+  // The template's picture is fitted to the cell, the item's size in pixels.
+  StaticWindow(QWidget* parent, const DialogItem& item, QSize cell)
       : Window(new QLabel(parent), item.id, item.style, item.exStyle, item.text, false),
         text_(item.text) {
     QLabel* label = Label();
@@ -278,6 +279,7 @@ class StaticWindow : public Window {
     } else if (item.style & WS_BORDER) {
       label->setFrameStyle(QFrame::Box | QFrame::Plain);
     }
+    label->resize(cell);
     if (type == SS_BITMAP && item.imageId) {
       owned_ = LoadBitmapResource(item.imageId);
       ShowImage(owned_.get(), nullptr);
@@ -664,14 +666,14 @@ class ProgressWindow : public Window {
   win32::ProgressBarState state_;
 };
 
-std::unique_ptr<Window> MakeItem(QWidget* parent, const DialogItem& item) {
+std::unique_ptr<Window> MakeItem(QWidget* parent, const DialogItem& item, QSize cell) {
   switch (item.kind) {
     case ControlClass::Button:
       return std::make_unique<ButtonWindow>(parent, item);
     case ControlClass::Edit:
       return std::make_unique<EditWindow>(parent, item);
     case ControlClass::Static:
-      return std::make_unique<StaticWindow>(parent, item);
+      return std::make_unique<StaticWindow>(parent, item, cell);
     case ControlClass::ListBox:
       return std::make_unique<ListBoxWindow>(parent, item);
     case ControlClass::ComboBox:
@@ -693,14 +695,15 @@ QSize BuildDialogItems(Window* parent, const DialogTemplate& dialog) {
   const DialogBaseUnits base = DialogFontBaseUnits(dialog.fontName, dialog.pointSize);
   QWidget* previousTab = nullptr;
   for (const DialogItem& item : dialog.items) {
-    std::unique_ptr<Window> window = MakeItem(parent->Widget(), item);
+    const RECT place = DialogItemToPixels(item.x, item.y, item.cx, item.cy, base);
+    const QSize cell(place.right - place.left, place.bottom - place.top);
+    std::unique_ptr<Window> window = MakeItem(parent->Widget(), item, cell);
     QWidget* widget = window->Widget();
     widget->setFont(font);
-    const RECT place = DialogItemToPixels(item.x, item.y, item.cx, item.cy, base);
-    int height = place.bottom - place.top;
+    int height = cell.height();
     // A combo box's height in the template includes its open list.
     if (item.kind == ControlClass::ComboBox) height = std::min(height, widget->sizeHint().height());
-    widget->setGeometry(place.left, place.top, place.right - place.left, height);
+    widget->setGeometry(place.left, place.top, cell.width(), height);
     widget->setFocusPolicy((item.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     if (item.kind == ControlClass::Static) widget->setFocusPolicy(Qt::NoFocus);
     widget->setEnabled(!(item.style & WS_DISABLED));

@@ -206,6 +206,16 @@ TEST_F(ControlsTest, PicturesShowTheirBitmapAndAMissingOneLeavesTheObjectEmpty) 
   EXPECT_EQ(picture.SetBitmap(missing), static_cast<HBITMAP>(pass));
 }
 
+// An icon is shown at its control's size, whether the template or SetIcon put it there.
+TEST_F(ControlsTest, TheTemplatesIconFillsItsCellAsSetIconShowsIt) {
+  auto* icon = static_cast<CStatic*>(View()->GetDlgItem(kIcon));
+  auto* label = static_cast<QLabel*>(icon->GetWidget());
+  const QSize fitted = QSize(48, 48).scaled(label->size(), Qt::KeepAspectRatio);
+  EXPECT_EQ(label->pixmap().size(), fitted);
+  EXPECT_EQ(icon->SetIcon(icon->GetIcon()), icon->GetIcon());
+  EXPECT_EQ(label->pixmap().size(), fitted);
+}
+
 TEST_F(ControlsTest, TheParentsControlColoursReachTheWidgets) {
   CTestView* view = View();
   QWidget* label = view->m_result.GetWidget();

@@ -30,10 +30,12 @@ enum ControlId : int {
   kResult = 1013,  // result label
   kGo = 1014,      // push button
   kHidden = 1015,  // hidden, disabled button
+  kIcon = 1016,    // icon 150, 48 x 48, in a cell of 21 x 21 units
 };
 constexpr UINT kFormTemplate = 300;
 constexpr UINT kDialogTemplate = 310;
 constexpr UINT kFrameResource = 128;
+constexpr UINT kIconResource = 150;
 constexpr UINT kAllStart = 1020;
 constexpr UINT kPortStatus = 2024;
 
