@@ -445,6 +445,47 @@ TEST_F(FormTemplateTest, ItemsOfOneSizeInTheTemplateAreOfOneSize) {
   }
 }
 
+// Tab and Shift+Tab go through the shown tab stops in the template's order, in which
+// "&Start" follows "Set BL" and "S&top" comes last.
+TEST_F(FormTemplateTest, TabGoesThroughTheTabStopsInTheTemplatesOrder) {
+  const std::vector<int> shownTabStops = {
+      IDC_MODEL_NAME,       IDC_FLASH_TYPE, IDC_OPERATION, IDC_PORT,     IDC_BAUDRATE,
+      IDC_DEBUG_LOG,        IDC_DA_FILE,    IDC_SCAT_FILE, IDC_SET_SCAT, IDC_ROM_LIST,
+      IDC_BOOT_LOADER_FILE, IDC_SET_BL,     IDC_START,     IDC_STOP};
+  const auto& items = afx::FindDialog(IDD_PANTREL_FORM)->items;
+  std::map<const QWidget*, int> ids;
+  for (const afx::DialogItem& item : items)
+    if (item.id != IDC_STATIC && (item.style & WS_TABSTOP) && ItemShown(item.id))
+      ids[Item(item.id)->GetWidget()] = item.id;
+  std::vector<int> chain;
+  QWidget* view = View()->GetWidget();
+  for (QWidget* next = view->nextInFocusChain(); next != view; next = next->nextInFocusChain())
+    if (ids.count(next)) chain.push_back(ids[next]);
+  EXPECT_EQ(chain, shownTabStops);
+  // The visible port's cells lie between "Set BL" and "S&top", with the status line.
+  const auto setBl = std::find_if(items.begin(), items.end(), [](const afx::DialogItem& item) {
+    return item.id == IDC_SET_BL;
+  });
+  ASSERT_GE(items.end() - setBl, 7);
+  std::vector<int> following;
+  for (auto item = setBl + 1; item != setBl + 7; ++item) following.push_back(item->id);
+  EXPECT_EQ(following, (std::vector<int>{IDC_START, IDC_PROGRESS, IDC_SECONDS, IDC_STATUS_EDIT,
+                                         IDC_RESULT, IDC_STOP}));
+
+  const struct {
+    int from;
+    Qt::Key key;
+    int to;
+  } steps[] = {{IDC_SET_BL, Qt::Key_Tab, IDC_START},
+               {IDC_START, Qt::Key_Tab, IDC_STOP},
+               {IDC_STOP, Qt::Key_Backtab, IDC_START}};
+  for (const auto& step : steps) {
+    Item(step.from)->SetFocus();
+    QTest::keyClick(QApplication::focusWidget(), step.key);
+    EXPECT_EQ(QApplication::focusWidget(), Item(step.to)->GetWidget()) << step.from;
+  }
+}
+
 TEST_F(FormTemplateTest, ScreenshotOfTheTemplate) {
   const std::string path = SaveScreenshot("mirandol-form-template.png");
   EXPECT_FALSE(QImage(QString::fromStdString(path)).isNull()) << path;
