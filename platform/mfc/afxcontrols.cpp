@@ -476,8 +476,7 @@ class ComboBoxWindow : public Window {
     QObject::connect(combo, &QComboBox::currentIndexChanged, [this] {
       if (!quiet_) NotifyParent(CBN_SELCHANGE);
     });
-    // Qt reports a choice from the list, an arrow key and a typed letter as activated; so
-    // does Windows with CBN_SELENDOK.
+    // A choice from the open list, or a key that moves the selection of the closed box.
     QObject::connect(combo, &QComboBox::activated, [this] {
       if (!quiet_) NotifyParent(CBN_SELENDOK);
     });
