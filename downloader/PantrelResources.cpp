@@ -128,13 +128,39 @@ void RegisterAboutDialog() {
 }
 
 // Template 101: the visible port's form, the hidden cells of every slot and the hidden
-// options. Hidden items sit where they would not be in the way; no code shows them.
+// options, in the template's order, which is also the order of Tab. Hidden items sit where
+// they would not be in the way; no code shows them.
+
+// A slot's cells; slot 3's result, progress, seconds and start button are the visible
+// port's, the rest is hidden, and the cells of COM12 and COM13 are disabled too.
+struct SlotCells {
+  DialogItem picture, resultLabel, progressBar, secondsLabel, startButton, clearButton;
+};
+
+SlotCells MakeSlotCells(const CPantrelView::SlotControls& row) {
+  const bool visible = row.slot == CPantrelView::kFirstSlot;
+  const bool locked = row.slot == 12 || row.slot == 13;
+  const DWORD cell = (visible ? kShown : WS_CHILD) | (locked ? WS_DISABLED : 0);
+  const std::string startText = visible ? "&Start" : "COM " + std::to_string(row.slot);
+  return {
+      {row.picture, ControlClass::Static, kHidden | SS_BITMAP, 0, "", 342, 238, 27, 27, IDB_IDLE},
+      {row.resultLabel, ControlClass::Static, cell | SS_LEFT | SS_CENTERIMAGE, kSunken, "", 342,
+       223, 33, 12},
+      {row.progressBar, ControlClass::ProgressBar, cell | PBS_SMOOTH, kSunken, "", 89, 209, 250, 9},
+      {row.secondsLabel, ControlClass::Static, cell | SS_LEFT, kSunken, "", 342, 209, 33, 12},
+      {row.startButton, ControlClass::Button, cell | WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE,
+       kSunken, startText, 7, 209, 68, 26},
+      {row.clearButton, ControlClass::Button, kHidden | BS_PUSHBUTTON, 0, "Clear", 7, 238, 40, 14},
+  };
+}
+
 void AddVisibleControls(std::vector<DialogItem>& items) {
   constexpr DWORD kLabel = kShown | SS_LEFT;
   constexpr DWORD kGroup = kShown | BS_GROUPBOX;
   constexpr DWORD kDropList = kShown | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
   constexpr DWORD kPathEdit = kShown | WS_TABSTOP | ES_AUTOHSCROLL;
   constexpr DWORD kButton = kShown | WS_TABSTOP | BS_PUSHBUTTON;
+  const SlotCells port = MakeSlotCells(CPantrelView::kSlots[0]);
   std::vector<DialogItem> visible = {
       {IDC_STATIC, ControlClass::Button, kGroup, 0, "Information", 7, 3, 420, 55},
       {IDC_STATIC, ControlClass::Static, kLabel, 0, "Model Name:", 24, 21, 45, 8},
@@ -176,34 +202,28 @@ void AddVisibleControls(std::vector<DialogItem>& items) {
       {IDC_BOOT_LOADER_LABEL, ControlClass::Static, kLabel, 0, "Boot Loader File:", 13, 177, 69, 8},
       {IDC_BOOT_LOADER_FILE, ControlClass::Edit, kPathEdit, kSunken, "", 84, 176, 283, 12},
       {IDC_SET_BL, ControlClass::Button, kButton, kSunken, "Set BL", 373, 175, 42, 14},
+      port.startButton,
+      port.progressBar,
+      port.secondsLabel,
       {IDC_STATUS_EDIT, ControlClass::Edit, kShown | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY, 0,
        "", 89, 223, 250, 12},
+      port.resultLabel,
       {IDC_STOP, ControlClass::Button, kButton | BS_MULTILINE, kSunken, "S&top", 386, 209, 35, 26},
   };
   items.insert(items.end(), visible.begin(), visible.end());
 }
 
-// Every slot's cells; slot 3's result, progress, seconds and start button are the visible
-// port's, the rest is hidden, and the cells of COM12 and COM13 are disabled too.
-void AddSlotCells(std::vector<DialogItem>& items) {
+// The cells that the visible port does not show: its picture and Clear button, and every
+// cell of the other slots.
+void AddHiddenSlotCells(std::vector<DialogItem>& items) {
   for (const CPantrelView::SlotControls& row : CPantrelView::kSlots) {
-    const bool visible = row.slot == CPantrelView::kFirstSlot;
-    const bool locked = row.slot == 12 || row.slot == 13;
-    const DWORD cell = (visible ? kShown : WS_CHILD) | (locked ? WS_DISABLED : 0);
-    const std::string startText = visible ? "&Start" : "COM " + std::to_string(row.slot);
-    items.push_back({row.picture, ControlClass::Static, kHidden | SS_BITMAP, 0, "", 342, 238, 27,
-                     27, IDB_IDLE});
-    items.push_back({row.resultLabel, ControlClass::Static, cell | SS_LEFT | SS_CENTERIMAGE,
-                     kSunken, "", 342, 223, 33, 12});
-    items.push_back({row.progressBar, ControlClass::ProgressBar, cell | PBS_SMOOTH, kSunken, "", 89,
-                     209, 250, 9});
-    items.push_back(
-        {row.secondsLabel, ControlClass::Static, cell | SS_LEFT, kSunken, "", 342, 209, 33, 12});
-    items.push_back({row.startButton, ControlClass::Button,
-                     cell | WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE, kSunken, startText, 7, 209,
-                     68, 26});
-    items.push_back({row.clearButton, ControlClass::Button, kHidden | BS_PUSHBUTTON, 0, "Clear", 7,
-                     238, 40, 14});
+    const SlotCells cells = MakeSlotCells(row);
+    if (row.slot == CPantrelView::kFirstSlot) {
+      items.insert(items.end(), {cells.picture, cells.clearButton});
+    } else {
+      items.insert(items.end(), {cells.picture, cells.resultLabel, cells.progressBar,
+                                 cells.secondsLabel, cells.startButton, cells.clearButton});
+    }
   }
 }
 
@@ -285,7 +305,7 @@ void RegisterFormDialog() {
                            285,
                            {}};
   AddVisibleControls(form.items);
-  AddSlotCells(form.items);
+  AddHiddenSlotCells(form.items);
   AddHiddenOptions(form.items);
   afx::RegisterDialog(std::move(form));
 }

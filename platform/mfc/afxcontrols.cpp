@@ -1,7 +1,9 @@
 // The kinds of dialog item: their Qt widgets, their messages and their notifications.
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "afxcmn.h"
 #include "afxgdiobjects.h"
@@ -82,6 +85,24 @@ int SortedPlace(int count, ItemText itemText, const QString& text) {
     if (CompareItems(itemText(i), text) > 0) return i;
   return count;
 }
+
+// Calls back when the widget loses the focus, as long as the watch lives: its owner ends it
+// before the widget goes (a widget that has the focus loses it when deleted).
+class FocusLossWatch : public QObject {
+ public:
+  FocusLossWatch(QWidget* widget, std::function<void(Qt::FocusReason)> lost)
+      : lost_(std::move(lost)) {
+    widget->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut) lost_(static_cast<QFocusEvent*>(event)->reason());
+    return false;
+  }
+
+ private:
+  std::function<void(Qt::FocusReason)> lost_;
+};
 
 // --- buttons -------------------------------------------------------------------------------
 
@@ -237,7 +258,8 @@ class EditWindow : public Window {
 class StaticWindow : public Window {
  public:
   std::unique_ptr<CWnd> MakeStandIn() const override { return std::make_unique<CStatic>(); }
-  StaticWindow(QWidget* parent, const DialogItem& item)
+  // The template's picture is fitted to the cell, the item's size in pixels.
+  StaticWindow(QWidget* parent, const DialogItem& item, QSize cell)
       : Window(new QLabel(parent), item.id, item.style, item.exStyle, item.text, false),
         text_(item.text) {
     QLabel* label = Label();
@@ -257,6 +279,7 @@ class StaticWindow : public Window {
     } else if (item.style & WS_BORDER) {
       label->setFrameStyle(QFrame::Box | QFrame::Plain);
     }
+    label->resize(cell);
     if (type == SS_BITMAP && item.imageId) {
       owned_ = LoadBitmapResource(item.imageId);
       ShowImage(owned_.get(), nullptr);
@@ -453,11 +476,19 @@ class ComboBoxWindow : public Window {
     QObject::connect(combo, &QComboBox::currentIndexChanged, [this] {
       if (!quiet_) NotifyParent(CBN_SELCHANGE);
     });
+    // A choice from the open list, or a key that moves the selection of the closed box.
     QObject::connect(combo, &QComboBox::activated, [this] {
       if (!quiet_) NotifyParent(CBN_SELENDOK);
     });
-    if (QLineEdit* edit = combo->lineEdit())
+    if (QLineEdit* edit = combo->lineEdit()) {
       QObject::connect(edit, &QLineEdit::textEdited, [this] { NotifyParent(CBN_EDITCHANGE); });
+      // Qt also selects and activates the item whose text the field holds when the edit
+      // ends; on Windows leaving the field chooses nothing.
+      QObject::disconnect(edit, &QLineEdit::editingFinished, combo, nullptr);
+    }
+    focusLoss_ = std::make_unique<FocusLossWatch>(combo, [this](Qt::FocusReason reason) {
+      if (reason != Qt::PopupFocusReason && !ListHasFocus()) NotifyParent(CBN_SELENDCANCEL);
+    });
   }
 
   UINT CtlColorKind() const override { return Editable() ? CTLCOLOR_EDIT : CTLCOLOR_LISTBOX; }
@@ -529,6 +560,11 @@ class ComboBoxWindow : public Window {
  private:
   QComboBox* Combo() const { return static_cast<QComboBox*>(Widget()); }
   bool Editable() const { return Combo()->isEditable(); }
+  // The open list is part of the combo box: the focus going there is not a focus loss.
+  bool ListHasFocus() const {
+    const QWidget* list = Combo()->view()->window();
+    return QApplication::activePopupWidget() == list || QApplication::activeWindow() == list;
+  }
 
   int Add(const QString& text) {
     QComboBox* combo = Combo();
@@ -568,6 +604,7 @@ class ComboBoxWindow : public Window {
   }
 
   bool quiet_ = false;
+  std::unique_ptr<FocusLossWatch> focusLoss_;
 };
 
 // --- progress bars -------------------------------------------------------------------------
@@ -628,14 +665,14 @@ class ProgressWindow : public Window {
   win32::ProgressBarState state_;
 };
 
-std::unique_ptr<Window> MakeItem(QWidget* parent, const DialogItem& item) {
+std::unique_ptr<Window> MakeItem(QWidget* parent, const DialogItem& item, QSize cell) {
   switch (item.kind) {
     case ControlClass::Button:
       return std::make_unique<ButtonWindow>(parent, item);
     case ControlClass::Edit:
       return std::make_unique<EditWindow>(parent, item);
     case ControlClass::Static:
-      return std::make_unique<StaticWindow>(parent, item);
+      return std::make_unique<StaticWindow>(parent, item, cell);
     case ControlClass::ListBox:
       return std::make_unique<ListBoxWindow>(parent, item);
     case ControlClass::ComboBox:
@@ -657,15 +694,15 @@ QSize BuildDialogItems(Window* parent, const DialogTemplate& dialog) {
   const DialogBaseUnits base = DialogFontBaseUnits(dialog.fontName, dialog.pointSize);
   QWidget* previousTab = nullptr;
   for (const DialogItem& item : dialog.items) {
-    std::unique_ptr<Window> window = MakeItem(parent->Widget(), item);
+    const RECT place = DialogItemToPixels(item.x, item.y, item.cx, item.cy, base);
+    const QSize cell(place.right - place.left, place.bottom - place.top);
+    std::unique_ptr<Window> window = MakeItem(parent->Widget(), item, cell);
     QWidget* widget = window->Widget();
     widget->setFont(font);
-    const RECT place =
-        DialogUnitsToPixels(RECT{item.x, item.y, item.x + item.cx, item.y + item.cy}, base);
-    int height = place.bottom - place.top;
+    int height = cell.height();
     // A combo box's height in the template includes its open list.
     if (item.kind == ControlClass::ComboBox) height = std::min(height, widget->sizeHint().height());
-    widget->setGeometry(place.left, place.top, place.right - place.left, height);
+    widget->setGeometry(place.left, place.top, cell.width(), height);
     widget->setFocusPolicy((item.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     if (item.kind == ControlClass::Static) widget->setFocusPolicy(Qt::NoFocus);
     widget->setEnabled(!(item.style & WS_DISABLED));

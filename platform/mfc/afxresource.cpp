@@ -35,6 +35,14 @@ Resources& Registry() {
   return *resources;
 }
 
+// Rounded half away from zero, as Windows' MulDiv rounds.
+LONG MulDiv(LONG value, int numerator, int denominator) {
+  const long long product = static_cast<long long>(value) * numerator;
+  const long long rounded = product >= 0 ? (product + denominator / 2) / denominator
+                                         : -((-product + denominator / 2) / denominator);
+  return static_cast<LONG>(rounded);
+}
+
 QImage Paint(const Picture& picture) {
   QImage image(picture.width, picture.height, QImage::Format_RGB888);
   image.fill(Qt::white);
@@ -136,15 +144,14 @@ DialogBaseUnits DialogFontBaseUnits(const std::string& fontName, int pointSize) 
 }
 
 RECT DialogUnitsToPixels(const RECT& dialogUnits, DialogBaseUnits base) {
-  const auto mulDiv = [](LONG value, int numerator, int denominator) {
-    const long long product = static_cast<long long>(value) * numerator;
-    // Rounded half away from zero, as MulDiv rounds.
-    const long long rounded = product >= 0 ? (product + denominator / 2) / denominator
-                                           : -((-product + denominator / 2) / denominator);
-    return static_cast<LONG>(rounded);
-  };
-  return RECT{mulDiv(dialogUnits.left, base.baseX, 4), mulDiv(dialogUnits.top, base.baseY, 8),
-              mulDiv(dialogUnits.right, base.baseX, 4), mulDiv(dialogUnits.bottom, base.baseY, 8)};
+  return RECT{MulDiv(dialogUnits.left, base.baseX, 4), MulDiv(dialogUnits.top, base.baseY, 8),
+              MulDiv(dialogUnits.right, base.baseX, 4), MulDiv(dialogUnits.bottom, base.baseY, 8)};
+}
+
+RECT DialogItemToPixels(int x, int y, int cx, int cy, DialogBaseUnits base) {
+  const LONG left = MulDiv(x, base.baseX, 4);
+  const LONG top = MulDiv(y, base.baseY, 8);
+  return RECT{left, top, left + MulDiv(cx, base.baseX, 4), top + MulDiv(cy, base.baseY, 8)};
 }
 
 }  // namespace afx

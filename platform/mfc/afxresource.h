@@ -3,7 +3,7 @@
 //   ControlClass, DialogItem, DialogTemplate, RegisterDialog, FindDialog
 //   RegisterString (read with CString::LoadString), RegisterBitmap (CBitmap::LoadBitmap),
 //   RegisterIcon (CWinApp::LoadIcon), MenuItem, RegisterMenu, ACCEL, RegisterAccelerators
-//   DialogBaseUnits, DialogFontBaseUnits, DialogUnitsToPixels
+//   DialogBaseUnits, DialogFontBaseUnits, DialogUnitsToPixels, DialogItemToPixels
 // A later registration under the same number replaces the earlier one.
 #pragma once
 
@@ -74,7 +74,12 @@ struct DialogBaseUnits {
   int baseY;
 };
 DialogBaseUnits DialogFontBaseUnits(const std::string& fontName, int pointSize);
-// x and cx: MulDiv(v, baseX, 4); y and cy: MulDiv(v, baseY, 8).
+// The corners of a rectangle: x coordinates MulDiv(v, baseX, 4), y coordinates
+// MulDiv(v, baseY, 8).
 RECT DialogUnitsToPixels(const RECT& dialogUnits, DialogBaseUnits base);
+// A dialog item's place: x, y, cx and cy mapped each on its own, as the dialog manager maps
+// them, so that items of one size are of one size wherever they sit. Right and bottom are
+// left + width and top + height.
+RECT DialogItemToPixels(int x, int y, int cx, int cy, DialogBaseUnits base);
 
 }  // namespace afx

@@ -2,11 +2,18 @@
 // template 101 gives them, its destruction, and a screenshot of the form.
 #include <vendor_sim.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QTest>
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <tuple>
@@ -420,6 +427,65 @@ TEST_F(FormTemplateTest, HiddenOptionsAreHiddenAndDisabled) {
   EXPECT_NE(Style(IDC_FORMAT_TIMES) & ES_READONLY, 0u);
 }
 
+// Wherever they sit, the form's items of one size in dialog units are of one size on screen
+// (the result label under the seconds label, the status line under the progress bar).
+TEST_F(FormTemplateTest, ItemsOfOneSizeInTheTemplateAreOfOneSize) {
+  const afx::DialogTemplate* form = afx::FindDialog(IDD_PANTREL_FORM);
+  ASSERT_NE(form, nullptr);
+  using Size = std::pair<int, int>;
+  std::map<Size, std::pair<int, Size>> sizes;  // by the template's size: the first id, its size
+  for (const afx::DialogItem& item : form->items) {
+    // A combo box's template height includes its open list.
+    if (item.id == IDC_STATIC || item.kind == afx::ControlClass::ComboBox) continue;
+    const QWidget* widget = Item(item.id)->GetWidget();
+    const Size size{widget->width(), widget->height()};
+    const auto first = sizes.try_emplace({item.cx, item.cy}, item.id, size).first;
+    EXPECT_EQ(size, first->second.second)
+        << item.id << " and " << first->second.first << " are " << item.cx << " x " << item.cy;
+  }
+}
+
+// Tab and Shift+Tab go through the shown tab stops in the template's order, in which
+// "&Start" follows "Set BL" and "S&top" comes last.
+TEST_F(FormTemplateTest, TabGoesThroughTheTabStopsInTheTemplatesOrder) {
+  const std::vector<int> shownTabStops = {
+      IDC_MODEL_NAME,       IDC_FLASH_TYPE, IDC_OPERATION, IDC_PORT,     IDC_BAUDRATE,
+      IDC_DEBUG_LOG,        IDC_DA_FILE,    IDC_SCAT_FILE, IDC_SET_SCAT, IDC_ROM_LIST,
+      IDC_BOOT_LOADER_FILE, IDC_SET_BL,     IDC_START,     IDC_STOP};
+  const auto& items = afx::FindDialog(IDD_PANTREL_FORM)->items;
+  std::map<const QWidget*, int> ids;
+  for (const afx::DialogItem& item : items)
+    if (item.id != IDC_STATIC && (item.style & WS_TABSTOP) && ItemShown(item.id))
+      ids[Item(item.id)->GetWidget()] = item.id;
+  std::vector<int> chain;
+  QWidget* view = View()->GetWidget();
+  for (QWidget* next = view->nextInFocusChain(); next != view; next = next->nextInFocusChain())
+    if (ids.count(next)) chain.push_back(ids[next]);
+  EXPECT_EQ(chain, shownTabStops);
+  // The visible port's cells lie between "Set BL" and "S&top", with the status line.
+  const auto setBl = std::find_if(items.begin(), items.end(), [](const afx::DialogItem& item) {
+    return item.id == IDC_SET_BL;
+  });
+  ASSERT_GE(items.end() - setBl, 7);
+  std::vector<int> following;
+  for (auto item = setBl + 1; item != setBl + 7; ++item) following.push_back(item->id);
+  EXPECT_EQ(following, (std::vector<int>{IDC_START, IDC_PROGRESS, IDC_SECONDS, IDC_STATUS_EDIT,
+                                         IDC_RESULT, IDC_STOP}));
+
+  const struct {
+    int from;
+    Qt::Key key;
+    int to;
+  } steps[] = {{IDC_SET_BL, Qt::Key_Tab, IDC_START},
+               {IDC_START, Qt::Key_Tab, IDC_STOP},
+               {IDC_STOP, Qt::Key_Backtab, IDC_START}};
+  for (const auto& step : steps) {
+    Item(step.from)->SetFocus();
+    QTest::keyClick(QApplication::focusWidget(), step.key);
+    EXPECT_EQ(QApplication::focusWidget(), Item(step.to)->GetWidget()) << step.from;
+  }
+}
+
 TEST_F(FormTemplateTest, ScreenshotOfTheTemplate) {
   const std::string path = SaveScreenshot("mirandol-form-template.png");
   EXPECT_FALSE(QImage(QString::fromStdString(path)).isNull()) << path;
@@ -559,6 +625,47 @@ TEST_F(FormScreenshotTest, FormFillsTheMainWindow) {
   View()->GetClientRect(client);
   EXPECT_GE(client.Width(), form.right - form.left);
   EXPECT_GE(client.Height(), form.bottom - form.top);
+}
+
+// The Port field: typing a port's name and leaving the field chooses nothing, so nothing is
+// saved; choosing the port from the list saves its place in the list.
+class PortChoiceTest : public ViewFixture {
+ protected:
+  std::string RunConfig() const {
+    std::ifstream file(workDir / "RunConfig.ini", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_F(PortChoiceTest, OnlyAChoiceFromTheListIsSaved) {
+  SetSerialMap(
+      "COM3=/nonexistent/3;COM4=/nonexistent/4;COM5=/nonexistent/5;COM6=/nonexistent/6;"
+      "COM7=/nonexistent/7");
+  std::ofstream(workDir / "RunConfig.ini", std::ios::binary) << "[RUN]\r\nPORT=0\r\n";
+  const std::string stored = RunConfig();
+  ASSERT_TRUE(StartApplication());
+  QWidget* window = Frame()->GetWidget();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  auto* port = static_cast<QComboBox*>(View()->m_cbPort.GetWidget());
+  const int com7 = port->findText("COM7");
+  ASSERT_EQ(com7, 4);
+
+  port->setFocus();
+  port->lineEdit()->selectAll();
+  QTest::keyClicks(port, "COM7");
+  QTest::keyClick(port, Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_FALSE(port->hasFocus());
+  EXPECT_EQ(RunConfig(), stored);
+
+  port->setFocus();
+  port->showPopup();
+  QAbstractItemView* list = port->view();
+  const QRect item = list->visualRect(list->model()->index(com7, 0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+  QApplication::processEvents();
+  EXPECT_NE(RunConfig().find("PORT=4\r\n"), std::string::npos) << RunConfig();
 }
 
 }  // namespace

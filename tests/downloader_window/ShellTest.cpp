@@ -126,6 +126,23 @@ TEST_F(ShellTest, AboutBoxLabelShowsTheProductTitle) {
   EXPECT_EQ(logo, QSize(200, 29));
 }
 
+// The icon 128 (48 x 48) fills its cell of 21 x 21 units at 7,22, keeping its shape.
+TEST_F(ShellTest, AboutBoxShowsTheIconAtItsCellsSize) {
+  RegisterPantrelResources();
+  const RECT place = afx::DialogItemToPixels(7, 22, 21, 21, afx::DialogFontBaseUnits("宋体", 9));
+  const QSize cell(place.right - place.left, place.bottom - place.top);
+  QSize shown;
+  CAboutDlg dialog;
+  WhenModalShown([&](QDialog* box) {
+    for (auto* label : box->findChildren<QLabel*>())
+      if (label->geometry() == QRect(QPoint(place.left, place.top), cell))
+        shown = label->pixmap().size();
+    Button(box, "OK")->click();
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(shown, QSize(48, 48).scaled(cell, Qt::KeepAspectRatio));
+}
+
 TEST_F(ShellTest, EnterIssuesAllStart) {
   OpenFormOnlyWindow();
   QTest::keyClick(Frame()->GetWidget(), Qt::Key_Return);

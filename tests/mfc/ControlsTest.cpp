@@ -1,10 +1,14 @@
 // The list and combo box rules of Windows, the picture control, the control colours and the
 // progress bar's messages.
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPalette>
 #include <QProgressBar>
+#include <QTest>
+#include <functional>
 
 #include "FormFixture.h"
 
@@ -119,6 +123,73 @@ TEST_F(ControlsTest, UserSelectionsNotifyTheParentButProgramChangesDoNot) {
   EXPECT_EQ(view->commands, (std::vector<UINT>{kModelList, kRomList}));
 }
 
+// How the operator ends a visit to the Port combo (items "COM1", "COM2", none selected):
+// only a choice from the list is CBN_SELENDOK, leaving the field is CBN_SELENDCANCEL, even
+// when the typed text is an item's.
+TEST_F(ControlsTest, OnlyAChoiceFromTheListEndsTheSelectionWithOk) {
+  const auto openList = [](QComboBox* combo) {
+    combo->showPopup();
+    return combo->view();
+  };
+  const struct {
+    const char* gesture;
+    std::function<void(CTestView*, QComboBox*)> act;
+    std::vector<UINT> endings;
+    int selection;
+  } cases[] = {
+      {"an item's text typed, then Tab",
+       [](CTestView*, QComboBox* combo) {
+         QTest::keyClicks(combo, "COM2");
+         QTest::keyClick(combo, Qt::Key_Tab);
+       },
+       {CBN_SELENDCANCEL},
+       CB_ERR},
+      {"an item's text typed, then the focus put elsewhere",
+       [](CTestView* view, QComboBox* combo) {
+         QTest::keyClicks(combo, "COM1");
+         view->GetDlgItem(kName)->SetFocus();
+       },
+       {CBN_SELENDCANCEL},
+       CB_ERR},
+      {"an item clicked in the open list",
+       [&](CTestView*, QComboBox* combo) {
+         QAbstractItemView* list = openList(combo);
+         const QRect item = list->visualRect(list->model()->index(1, 0));
+         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+       },
+       {CBN_SELENDOK},
+       1},
+      {"Enter on the open list",
+       [&](CTestView*, QComboBox* combo) {
+         QAbstractItemView* list = openList(combo);
+         list->setCurrentIndex(list->model()->index(0, 0));
+         QTest::keyClick(list->window()->windowHandle(), Qt::Key_Return);
+       },
+       {CBN_SELENDOK},
+       0},
+      {"the down arrow on the closed combo",
+       [](CTestView*, QComboBox* combo) { QTest::keyClick(combo, Qt::Key_Down); },
+       {CBN_SELENDOK},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gesture);
+    QWidget* window = Frame()->GetWidget();
+    window->activateWindow();  // again, after a closed list
+    ASSERT_TRUE(PumpUntil([window] { return QApplication::activeWindow() == window; }));
+    CTestView* view = View();
+    view->m_cbPort.SetCurSel(-1);
+    view->m_cbPort.SetFocus();
+    auto* combo = static_cast<QComboBox*>(view->m_cbPort.GetWidget());
+    ASSERT_TRUE(combo->hasFocus());
+    view->portEndings.clear();
+    c.act(view, combo);
+    QApplication::processEvents();
+    EXPECT_EQ(view->portEndings, c.endings);
+    EXPECT_EQ(view->m_cbPort.GetCurSel(), c.selection);
+  }
+}
+
 TEST_F(ControlsTest, PicturesShowTheirBitmapAndAMissingOneLeavesTheObjectEmpty) {
   CBitmap pass;
   CBitmap missing;
@@ -133,6 +204,16 @@ TEST_F(ControlsTest, PicturesShowTheirBitmapAndAMissingOneLeavesTheObjectEmpty) 
   EXPECT_EQ(picture.SetBitmap(pass), nullptr);
   EXPECT_EQ(picture.GetBitmap(), static_cast<HBITMAP>(pass));
   EXPECT_EQ(picture.SetBitmap(missing), static_cast<HBITMAP>(pass));
+}
+
+// An icon is shown at its control's size, whether the template or SetIcon put it there.
+TEST_F(ControlsTest, TheTemplatesIconFillsItsCellAsSetIconShowsIt) {
+  auto* icon = static_cast<CStatic*>(View()->GetDlgItem(kIcon));
+  auto* label = static_cast<QLabel*>(icon->GetWidget());
+  const QSize fitted = QSize(48, 48).scaled(label->size(), Qt::KeepAspectRatio);
+  EXPECT_EQ(label->pixmap().size(), fitted);
+  EXPECT_EQ(icon->SetIcon(icon->GetIcon()), icon->GetIcon());
+  EXPECT_EQ(label->pixmap().size(), fitted);
 }
 
 TEST_F(ControlsTest, TheParentsControlColoursReachTheWidgets) {

@@ -15,6 +15,8 @@ BEGIN_MESSAGE_MAP(CTestView, CFormView)
 ON_BN_CLICKED(kGo, OnGo)
 ON_BN_CLICKED(kAllStart, OnAllStart)
 ON_CBN_SELCHANGE(kModelList, OnSelchangeModel)
+ON_CBN_SELENDOK(kPortCombo, OnSelendokPort)
+ON_CONTROL(CBN_SELENDCANCEL, kPortCombo, OnSelendcancelPort)
 ON_LBN_DBLCLK(kRomList, OnDblclkRom)
 ON_MESSAGE(kPortStatus, OnPortStatus)
 ON_WM_TIMER()
@@ -133,6 +135,8 @@ void RegisterTestResources() {
                             {afx::ACCEL{FVIRTKEY | FNOINVERT, VK_RETURN, kAllStart}});
   afx::RegisterBitmap(140, 40, 40,
                       [](CDC& dc, int w, int h) { dc.FillSolidRect(0, 0, w, h, RGB(0, 255, 0)); });
+  afx::RegisterIcon(kIconResource, 48, 48,
+                    [](CDC& dc, int w, int h) { dc.FillSolidRect(0, 0, w, h, RGB(0, 0, 255)); });
   afx::RegisterDialog(afx::DialogTemplate{
       kFormTemplate,
       WS_CHILD,
@@ -193,6 +197,8 @@ void RegisterTestResources() {
                      140, 50, 14},
           DialogItem{kHidden, ControlClass::Button, WS_CHILD | WS_DISABLED | BS_PUSHBUTTON, 0,
                      "Hidden", 70, 140, 50, 14},
+          DialogItem{kIcon, ControlClass::Static, kChild | SS_ICON, 0, "", 260, 140, 21, 21,
+                     kIconResource},
       }});
   afx::RegisterDialog(afx::DialogTemplate{
       kDialogTemplate,

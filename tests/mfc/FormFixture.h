@@ -30,10 +30,12 @@ enum ControlId : int {
   kResult = 1013,  // result label
   kGo = 1014,      // push button
   kHidden = 1015,  // hidden, disabled button
+  kIcon = 1016,    // icon 150, 48 x 48, in a cell of 21 x 21 units
 };
 constexpr UINT kFormTemplate = 300;
 constexpr UINT kDialogTemplate = 310;
 constexpr UINT kFrameResource = 128;
+constexpr UINT kIconResource = 150;
 constexpr UINT kAllStart = 1020;
 constexpr UINT kPortStatus = 2024;
 
@@ -59,7 +61,8 @@ class CTestView : public CFormView {
   CStatic m_result;
   CButton m_go;
 
-  std::vector<UINT> commands;  // what the handlers saw, in order
+  std::vector<UINT> commands;     // what the handlers saw, in order
+  std::vector<UINT> portEndings;  // CBN_SELENDOK and CBN_SELENDCANCEL of the Port combo
   std::vector<UINT_PTR> timerTicks;
   std::string statusText;
   std::thread::id statusThread;
@@ -70,6 +73,8 @@ class CTestView : public CFormView {
   afx_msg void OnGo();
   afx_msg void OnAllStart();
   afx_msg void OnSelchangeModel();
+  afx_msg void OnSelendokPort() { portEndings.push_back(CBN_SELENDOK); }
+  afx_msg void OnSelendcancelPort() { portEndings.push_back(CBN_SELENDCANCEL); }
   afx_msg void OnDblclkRom();
   afx_msg LRESULT OnPortStatus(WPARAM wParam, LPARAM lParam);
   afx_msg void OnTimer(UINT_PTR id);

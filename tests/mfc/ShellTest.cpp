@@ -1,6 +1,8 @@
 // The program's shell: frame style and title, menu, command routing, the accelerator, a
 // modal dialog's keys and the framework's message boxes.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -50,6 +52,13 @@ TEST_F(ShellTest, EnterInTheMainWindowIssuesTheAcceleratorsCommand) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(View()->commands, std::vector<UINT>{kAllStart}) << id;
   }
+  // Also with the list of a drop-down open: the key goes to the open list's window.
+  View()->commands.clear();
+  auto* port = static_cast<QComboBox*>(View()->m_cbPort.GetWidget());
+  port->setFocus();
+  port->showPopup();
+  QTest::keyClick(port->view()->window()->windowHandle(), Qt::Key_Return);
+  EXPECT_EQ(View()->commands, std::vector<UINT>{kAllStart});
 }
 
 class CTestDialog : public CDialog {
@@ -104,6 +113,14 @@ TEST_F(ShellTest, EndingTheProgramDestroysViewAndFrame) {
   EXPECT_FALSE(::IsWindow(frame));
   EXPECT_FALSE(::IsWindow(button));
   EXPECT_EQ(::SendMessageA(button, BM_GETCHECK, 0, 0), 0);  // a gone window answers nothing
+}
+
+TEST_F(ShellTest, EndingTheProgramWithTheFocusInAComboBox) {
+  View()->m_cbPort.SetFocus();
+  ASSERT_TRUE(View()->m_cbPort.GetWidget()->hasFocus());
+  const int before = CTestView::destroyed;
+  AfxWinTerm();  // the combo box loses the focus as it goes, and tells no one
+  EXPECT_EQ(CTestView::destroyed, before + 1);
 }
 
 // A view whose constructor fails, as a view whose members cannot be built would.
