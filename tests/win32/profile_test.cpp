@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -259,6 +261,65 @@ TEST(ProfileWrite, AWriterKilledHalfWayLeavesTheOldFileAndNoTemporaryFile) {
     names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"RunConfig.ini"});
 }
+
+struct Link {
+  const char* name;
+  const char* to;  // below the test's folder
+  bool absolute;   // else relative to the link's folder
+};
+
+struct LinkCase {
+  const char* name;
+  std::vector<Link> links;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ProfileWriteThroughLink : public ::testing::TestWithParam<LinkCase> {};
+
+// As an editor does: the file that the link finally names gets the new content, the links
+// stay links, and no temporary file is left on either side.
+TEST_P(ProfileWriteThroughLink, ReplacesTheFileTheLinkNames) {
+  TempFolder folder;
+  ASSERT_EQ(::mkdir(folder.File("shared").c_str(), 0777), 0);
+  folder.Write("shared/RunConfig.ini", "[RUN]\r\nPORT=1\r\n");
+  ASSERT_EQ(::chmod(folder.File("shared/RunConfig.ini").c_str(), 0640), 0);
+  for (const Link& l : GetParam().links) {
+    const std::string to = l.absolute ? folder.File(l.to) : l.to;
+    ASSERT_EQ(::symlink(to.c_str(), folder.File(l.name).c_str()), 0) << l.name;
+  }
+  const std::string link = folder.File("RunConfig.ini");
+  ASSERT_TRUE(WritePrivateProfileStringA("RUN", "PORT", "4", link.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("RUN", "PortState3", "2", link.c_str()));
+
+  EXPECT_EQ(folder.Read("shared/RunConfig.ini"), "[RUN]\r\nPORT=4\r\nPortState3=2\r\n");
+  EXPECT_EQ(GetPrivateProfileIntA("RUN", "PortState3", 0, link.c_str()), 2u);
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.File("shared/RunConfig.ini").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.File("")))
+    names.push_back(entry.path().lexically_relative(folder.File("")).string());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = {"shared", "shared/RunConfig.ini"};
+  for (const Link& l : GetParam().links) {
+    expected.push_back(l.name);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.File(l.name))) << l.name;
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ProfileWriteThroughLink,
+    ::testing::Values(LinkCase{"Absolute", {{"RunConfig.ini", "shared/RunConfig.ini", true}}},
+                      LinkCase{"Relative", {{"RunConfig.ini", "shared/RunConfig.ini", false}}},
+                      LinkCase{"ChainOfTwo",
+                               {{"shared/current.ini", "RunConfig.ini", false},
+                                {"RunConfig.ini", "shared/current.ini", true}}}),
+    [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 
 TEST(ProfileWrite, ConcurrentWritersNeverLoseAKey) {
   TempFolder folder;

@@ -172,102 +172,10 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) 
   return used;
 }
 
-// The mode a plain open(..., 0666) would give; the temporary file's 0600 would hide the file
-// from others.
-mode_t NewFileMode() {
-  static const mode_t mode = [] {
-    // Read from /proc rather than with umask(), which would briefly change it for all threads.
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-      if (line.rfind("Umask:", 0) == 0)
-        return static_cast<mode_t>(0666 & ~std::stoul(line.substr(6), nullptr, 8));
-    return static_cast<mode_t>(0644);
-  }();
-  return mode;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-constexpr char kTemporarySuffix[] = ".tmp";  // then the writer's process id
-
-std::string TemporaryName(const std::string& path, pid_t writer) {
-  return path + kTemporarySuffix + std::to_string(writer);
-}
-
-// Removes the temporary files that writers of this file left when they died between naming
-// theirs and renaming it over the file.
-void RemoveStaleTemporaries(const std::string& path) {
-  const std::string prefix = path.substr(path.find_last_of('/') + 1) + kTemporarySuffix;
-  DIR* folder = ::opendir(FolderOf(path).c_str());
-  if (folder == nullptr) return;
-  while (const dirent* entry = ::readdir(folder)) {
-    const std::string name = entry->d_name;
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string digits = name.substr(prefix.size());
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-        digits.size() > 9)
-      continue;
-    const pid_t writer = static_cast<pid_t>(std::stol(digits));
-    if (writer != ::getpid() && ::kill(writer, 0) != 0 && errno == ESRCH)
-      ::unlinkat(::dirfd(folder), name.c_str(), 0);
-  }
-  ::closedir(folder);
-}
-
-bool WriteAll(int fd, const std::string& content) {
-  for (std::size_t done = 0; done < content.size();) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Writes the lines to a temporary file beside the target and renames it over the target, so
-// that readers see either the old or the new file, never a torn one. The temporary file has no
-// name until its content is complete, so a writer killed half-way leaves nothing behind; only
-// a file system without unnamed files gets a named one from the start. A named one that a dead
-// writer left goes at the next write.
 bool ReplaceFile(const std::string& path, const std::vector<std::string>& lines) {
-  struct stat info {};
-  const bool exists = ::stat(path.c_str(), &info) == 0;
-  if (exists && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    SetLastError(ERROR_ACCESS_DENIED);  // read-only: Windows refuses the write
-    return false;
-  }
-  RemoveStaleTemporaries(path);
-  // The writes of a process are serialised, so one name per process is enough; one that is
-  // there already was left by a dead process with the same id.
-  const std::string temp = TemporaryName(path, ::getpid());
-  ::unlink(temp.c_str());
-  int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  const bool unnamed = fd >= 0;
-  if (!unnamed) fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
-    return false;
-  }
   std::string content;
   for (const std::string& line : lines) content += line + "\r\n";
-  bool ok =
-      ::fchmod(fd, exists ? (info.st_mode & 07777) : NewFileMode()) == 0 && WriteAll(fd, content);
-  if (ok && unnamed) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
-  }
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    SetLastError(ERROR_WRITE_FAULT);
-  }
-  return ok;
+  return win32::ReplaceFileContent(path, content);
 }
 
 }  // namespace
