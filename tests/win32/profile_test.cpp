@@ -1,5 +1,6 @@
 #include "win32/profile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -7,7 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -123,6 +127,80 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileInt,
                                            IntCase{"+1", 1}, IntCase{"4294967296", 0},
                                            IntCase{"42A94967297", 42}, IntCase{"B4294967297", 0},
                                            IntCase{"", 77}, IntCase{"  9 ", 9}));
+
+// The file's times lie far enough in the past that a change now would move them.
+void LetTheFileSettle() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+void SetModificationTime(const std::string& file, time_t seconds) {
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+std::string RunValue(const std::string& file, const char* key) {
+  char value[32];
+  GetPrivateProfileStringA("RUN", key, "none", value, sizeof value, file.c_str());
+  return value;
+}
+
+// Start-up reads some forty keys: a file that has not changed is not read again for each.
+TEST(ProfileCache, AnUnchangedFileIsReadOnce) {
+  TempFolder folder;
+  folder.Write("RunConfig.ini", "[RUN]\r\nPORT=3\r\nBaudrate=2\r\n[Other]\r\nx=1\r\n");
+  const std::string file = folder.File("RunConfig.ini");
+  LetTheFileSettle();
+  ASSERT_EQ(RunValue(file, "PORT"), "3");
+  win32::testing::FailNthFileRead(1);  // any read of the file from now on would fail
+  EXPECT_EQ(RunValue(file, "PORT"), "3");
+  EXPECT_EQ(GetPrivateProfileIntA("RUN", "Baudrate", 0, file.c_str()), 2u);
+  EXPECT_EQ(GetPrivateProfileIntA("other", "X", 0, file.c_str()), 1u);
+  EXPECT_EQ(RunValue(file, "Missing"), "none");
+  char keys[32];
+  const DWORD n = GetPrivateProfileStringA("RUN", nullptr, "", keys, sizeof keys, file.c_str());
+  EXPECT_EQ(std::string(keys, n + 1), std::string("PORT\0Baudrate\0\0", 15));
+  win32::testing::FailNthFileRead(0);
+}
+
+// Another program changes the file: in place to the same size (only its times move), or by a
+// new file renamed over it with the old times (only the file's identity moves).
+TEST(ProfileCache, AChangeByAnotherWriterIsSeen) {
+  TempFolder folder;
+  const std::string file = folder.File("RunConfig.ini");
+  const std::string before = "[RUN]\r\nPORT=3\r\n";
+  const std::string after = "[RUN]\r\nPORT=5\r\n";
+  const time_t hourAgo = ::time(nullptr) - 3600;
+  for (bool rename : {false, true}) {
+    SCOPED_TRACE(rename ? "renamed over" : "changed in place");
+    folder.Write("RunConfig.ini", before);
+    SetModificationTime(file, hourAgo);
+    LetTheFileSettle();
+    ASSERT_EQ(RunValue(file, "PORT"), "3");
+    if (rename) {
+      folder.Write("new.ini", after);
+      SetModificationTime(folder.File("new.ini"), hourAgo);
+      ASSERT_EQ(::rename(folder.File("new.ini").c_str(), file.c_str()), 0);
+    } else {
+      std::fstream(file, std::ios::in | std::ios::out | std::ios::binary).seekp(12) << '5';
+      SetModificationTime(file, hourAgo + 1);
+    }
+    EXPECT_EQ(RunValue(file, "PORT"), "5");
+  }
+  ASSERT_EQ(::unlink(file.c_str()), 0);
+  EXPECT_EQ(RunValue(file, "PORT"), "none");
+}
+
+// A file changed within the file system's timestamp tick of its read could change again
+// without its times moving, so it is not trusted until its times lie in the past.
+TEST(ProfileCache, AFileChangedAMomentAgoIsReadAgain) {
+  TempFolder folder;
+  folder.Write("RunConfig.ini", "[RUN]\r\nPORT=3\r\n");
+  const std::string file = folder.File("RunConfig.ini");
+  ASSERT_EQ(RunValue(file, "PORT"), "3");
+  win32::testing::FailNthFileRead(1);
+  EXPECT_EQ(RunValue(file, "PORT"), "none");
+  win32::testing::FailNthFileRead(0);
+}
 
 TEST(ProfileWrite, NewFileHasTheWindowsLayout) {
   TempFolder folder;
