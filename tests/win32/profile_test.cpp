@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -416,6 +417,46 @@ TEST(ProfileWrite, ConcurrentWritersNeverLoseAKey) {
     EXPECT_EQ(GetPrivateProfileIntA("RUN", ("Key" + std::to_string(t)).c_str(), -1, file.c_str()),
               static_cast<UINT>(kRounds - 1))
         << "Key" << t;
+}
+
+// Port workers write their states while the GUI thread reads: a reader never sees a key go
+// back to an older value, which a file kept past its change would show.
+TEST(ProfileCache, ReadersBesideWritersNeverSeeAnOlderValue) {
+  TempFolder folder;
+  const std::string file = folder.File("RunConfig.ini");
+  constexpr int kWriters = 4;
+  constexpr int kRounds = 30;
+  std::atomic<bool> writing{true};
+  std::vector<std::thread> readers;
+  std::atomic<int> wentBack{0};
+  for (int r = 0; r < 2; ++r)
+    readers.emplace_back([&] {
+      int seen[kWriters] = {};
+      while (writing)
+        for (int t = 0; t < kWriters; ++t) {
+          const int now = static_cast<int>(GetPrivateProfileIntA(
+              "RUN", ("PortState" + std::to_string(t)).c_str(), 0, file.c_str()));
+          if (now < seen[t]) ++wentBack;
+          seen[t] = std::max(seen[t], now);
+        }
+    });
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kWriters; ++t)
+    writers.emplace_back([&, t] {
+      for (int round = 1; round <= kRounds; ++round) {
+        WritePrivateProfileStringA("RUN", ("PortState" + std::to_string(t)).c_str(),
+                                   std::to_string(round).c_str(), file.c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 4 == 0 ? 30 : 1));
+      }
+    });
+  for (auto& writer : writers) writer.join();
+  writing = false;
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(wentBack, 0);
+  for (int t = 0; t < kWriters; ++t)
+    EXPECT_EQ(
+        GetPrivateProfileIntA("RUN", ("PortState" + std::to_string(t)).c_str(), 0, file.c_str()),
+        static_cast<UINT>(kRounds));
 }
 
 }  // namespace

@@ -87,28 +87,6 @@ struct SectionRange {
   std::size_t end;     // one past the section's last line
 };
 
-std::optional<SectionRange> FindSection(const std::vector<std::string>& lines,
-                                        std::string_view name) {
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto section = SectionName(lines[i]);
-    if (!section || !SameName(*section, name)) continue;
-    std::size_t end = i + 1;
-    while (end < lines.size() && !SectionName(lines[end])) ++end;
-    return SectionRange{i, end};
-  }
-  return std::nullopt;
-}
-
-// The index of the key's line, or npos.
-std::size_t FindKey(const std::vector<std::string>& lines, SectionRange range,
-                    std::string_view key) {
-  for (std::size_t i = range.header + 1; i < range.end; ++i) {
-    const auto parsed = ParseKeyLine(lines[i]);
-    if (parsed && SameName(parsed->key, key)) return i;
-  }
-  return std::string::npos;
-}
-
 // An INI file as read, with its section headers and key lines indexed by name once, so that a
 // lookup costs no pass over a large file.
 class ProfileFile {
@@ -258,7 +236,7 @@ ProfileCache cache;
 // write would then replace the whole file with them.
 struct ProfileRead {
   enum class Status { kRead, kMissing, kUnreadable, kReadFault } status;
-  std::shared_ptr<const ProfileFile> file;  // empty unless read
+  std::shared_ptr<const ProfileFile> file;  // never null; without lines unless read
   std::optional<FileState> state;           // of the file read
 
   bool Complete() const { return status == Status::kRead || status == Status::kMissing; }
@@ -405,13 +383,13 @@ BOOL WritePrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR value, LP
                                                                 : ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  const auto range = file.file->FindSection(section);
   std::vector<std::string> lines = file.file->Lines();
   const auto replace = [&] {
     const bool replaced = ReplaceFile(path, lines);
     if (file.state) cache.Forget(*file.state);
     return replaced ? TRUE : FALSE;
   };
-  const auto range = FindSection(lines, section);
 
   if (keyName == nullptr) {  // delete the section
     if (!range) return TRUE;
@@ -420,7 +398,7 @@ BOOL WritePrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR value, LP
     return replace();
   }
   const std::string key(Trim(keyName));
-  const std::size_t keyLine = range ? FindKey(lines, *range, key) : std::string::npos;
+  const std::size_t keyLine = range ? file.file->FindKey(*range, key) : std::string::npos;
   if (value == nullptr) {  // delete the key
     if (keyLine == std::string::npos) return TRUE;
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(keyLine));
