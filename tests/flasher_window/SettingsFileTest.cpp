@@ -112,6 +112,16 @@ TEST_F(SettingsFileTest, ReadOnlyFileIsLeftAsItWas) {
   EXPECT_EQ(FilesInWorkDir(), std::vector<std::string>{"Telvo.cfg"});
 }
 
+TEST_F(SettingsFileTest, ASettingsFileThatIsALinkIsWrittenThrough) {
+  SavedFileFor("COM7");
+  std::filesystem::create_directory(workDir / "kept");
+  std::filesystem::rename(SettingsPath(), workDir / "kept" / "Telvo.cfg");
+  std::filesystem::create_symlink("kept/Telvo.cfg", SettingsPath());
+  EXPECT_EQ(SavedFileFor("COM9").at(23), 9);
+  EXPECT_TRUE(std::filesystem::is_symlink(SettingsPath()));
+  EXPECT_EQ(FilesInWorkDir().size(), 2u);  // the link and the folder
+}
+
 // A full disk at the tag, the port byte or the trailer: the next start still finds its port.
 TEST_F(SettingsFileTest, AFailedSaveLeavesTheOldFileWhole) {
   const Bytes saved = SavedFileFor("COM7");

@@ -62,8 +62,8 @@ ssize_t WriteFileContent(int fd, const void* buffer, std::size_t count);
 // chain of them) is written through: the file it finally names is replaced, the links stay.
 // A read-only file, or one that is no regular file, is not replaced (ERROR_ACCESS_DENIED).
 //
-// Renames the file replacement over the one target names, which keeps its permissions. On
-// failure the last error is set and replacement is left where it is.
+// Renames replacement over the file that target names; the new file takes the permissions of
+// the one it replaces. On failure the last error is set and replacement stays where it is.
 bool ReplaceFileWith(const std::string& replacement, const std::string& target);
 // Writes content into a temporary file beside the file hostPath names and replaces it with
 // that; on failure the last error is set and no temporary file is left.
