@@ -1,8 +1,8 @@
-// mirandol's start-up read of RunConfig.ini (every [RUN] key, one read each) when the file is
-// 50 MB: garbage bytes, or a mistake such as a log written into it. The target is a start-up
-// that reads the file once, not once per key: under a second, against 10 to 40 s when each
-// key costs a whole read. Each round begins as a start-up does, with a file that this
-// process has not read yet.
+// mirandol's start-up read of RunConfig.ini (every [RUN] key once, as CRunConfig::Load does)
+// when the file is 50 MB: garbage bytes, or a mistake such as a log written into it. The
+// target is a start-up that reads the file once, not once per key: under a second, against 10
+// to 40 s when each key costs a whole read. Each round begins as a start-up does, with a file
+// that this process has not read yet.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
