@@ -103,12 +103,15 @@ TReadData::~TReadData() {
 
 void TReadData::Execute() {
   std::vector<std::uint8_t> scratch(FDataSize);
+  // The port counts as open before its after-open handler runs, so a handler that throws
+  // (DTR on an adapter that has just vanished) leaves it connected: the throw decides.
+  bool opened = true;
   try {
     FSerialPort->Open();
   } catch (const std::exception&) {
-    // reported below, as a port that is not connected
+    opened = false;
   }
-  if (FSerialPort->Connected()) {
+  if (opened && FSerialPort->Connected()) {
     RunOperation(scratch.data());
   } else {
     ReportStatus("Невозможно открыть " + FSerialPort->Port(), clRed);

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr char kSettingsFile[] = "Telvo.cfg";
+constexpr char kNewFileSuffix[] = ".new";
 constexpr char kSettingsTag[] = "[GravlikmendrostalkCfg]";
 constexpr DWORD kSettingsTagLength = sizeof(kSettingsTag) - 1;  // stored without a zero
 // Marks the file as this program's own.
@@ -54,15 +55,23 @@ int TForm1::LoadSettings() {
   return 0;
 }
 
+// The new content goes into a file beside the old one and replaces it only when complete, so
+// that a save that fails or is killed half-way leaves the old file, and the port, as they were.
 int TForm1::SaveSettings() {
   const BYTE port = PortNumber(ComPort1->Port());
   const AnsiString path = WorkDir + kSettingsFile;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  const AnsiString newPath = path + kNewFileSuffix;
+  DeleteFileA(newPath.c_str());  // what a save killed half-way left
+  HANDLE file = CreateFileA(newPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_HIDDEN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 1;
   const bool written = WriteExactly(file, kSettingsTag, kSettingsTagLength) &&
                        WriteExactly(file, &port, 1) &&
                        WriteExactly(file, &kSettingsTrailer, sizeof kSettingsTrailer);
-  if (!CloseHandle(file) || !written) return 1;
-  return 0;
+  const bool closed = CloseHandle(file);
+  // A read-only file is not replaced.
+  if (written && closed && MoveFileExA(newPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+    return 0;
+  DeleteFileA(newPath.c_str());
+  return 1;
 }

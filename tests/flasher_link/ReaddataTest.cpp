@@ -323,6 +323,19 @@ TEST_F(OperationTest, PortThatCannotBeOpened) {
   EXPECT_EQ(StatusColour(), kRed);
 }
 
+// A USB adapter that vanishes right after its open makes the after-open handler's DTR and RTS
+// fail: the port is open then, but the open as a whole failed.
+TEST_F(OperationTest, PortWhoseAfterOpenHandlerThrowsIsNotUsed) {
+  StartSim(kQuickStart);
+  port->OnAfterOpen = [](TObject*) { throw EComPort("DTR: Input/output error", EIO); };
+  std::vector<std::uint8_t> identity(88, 0);
+  EXPECT_EQ(RunCommand(3, identity.data(), 88), 1u);
+  EXPECT_EQ(Status(), "Невозможно открыть COM7");
+  EXPECT_EQ(StatusColour(), kRed);
+  EXPECT_TRUE(sim->LogLines().empty());
+  EXPECT_FALSE(port->Connected());
+}
+
 TEST_F(OperationTest, PortHeldByAnotherOwnerCannotBeOpened) {
   StartSim(kQuickStart);
   TComPort other(nullptr);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "WindowFixture.h"
+#include "win32/files.h"
 
 namespace {
 
@@ -31,6 +32,12 @@ class SettingsFileTest : public WindowFixture {
     delete Form1;
     Form1 = nullptr;
     return ReadSettings();
+  }
+  std::vector<std::string> FilesInWorkDir() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(workDir))
+      names.push_back(entry.path().filename().string());
+    return names;
   }
   std::string PortAfterStart() {
     CreateWindow();
@@ -102,6 +109,35 @@ TEST_F(SettingsFileTest, ReadOnlyFileIsLeftAsItWas) {
   Form1->ComPort1->SetPort("COM9");
   EXPECT_EQ(Form1->SaveSettings(), 1);
   EXPECT_EQ(ReadSettings(), saved);
+  EXPECT_EQ(FilesInWorkDir(), std::vector<std::string>{"Telvo.cfg"});
+}
+
+TEST_F(SettingsFileTest, ASettingsFileThatIsALinkIsWrittenThrough) {
+  SavedFileFor("COM7");
+  std::filesystem::create_directory(workDir / "kept");
+  std::filesystem::rename(SettingsPath(), workDir / "kept" / "Telvo.cfg");
+  std::filesystem::create_symlink("kept/Telvo.cfg", SettingsPath());
+  EXPECT_EQ(SavedFileFor("COM9").at(23), 9);
+  EXPECT_TRUE(std::filesystem::is_symlink(SettingsPath()));
+  EXPECT_EQ(FilesInWorkDir().size(), 2u);  // the link and the folder
+}
+
+// A full disk at the tag, the port byte or the trailer: the next start still finds its port.
+TEST_F(SettingsFileTest, AFailedSaveLeavesTheOldFileWhole) {
+  const Bytes saved = SavedFileFor("COM7");
+  CreateWindow();
+  Form1->ComPort1->SetPort("COM9");
+  for (unsigned failingWrite : {1u, 2u, 3u}) {
+    SCOPED_TRACE(failingWrite);
+    win32::testing::FailNthFileWrite(failingWrite);
+    EXPECT_EQ(Form1->SaveSettings(), 1);
+    win32::testing::FailNthFileWrite(0);
+    EXPECT_EQ(ReadSettings(), saved);
+    EXPECT_EQ(FilesInWorkDir(), std::vector<std::string>{"Telvo.cfg"});
+  }
+  EXPECT_EQ(Form1->SaveSettings(), 0);
+  EXPECT_EQ(ReadSettings().at(23), 9);
+  EXPECT_EQ(FilesInWorkDir(), std::vector<std::string>{"Telvo.cfg"});
 }
 
 }  // namespace

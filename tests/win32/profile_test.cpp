@@ -1,12 +1,19 @@
 #include "win32/profile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,6 +128,80 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileInt,
                                            IntCase{"+1", 1}, IntCase{"4294967296", 0},
                                            IntCase{"42A94967297", 42}, IntCase{"B4294967297", 0},
                                            IntCase{"", 77}, IntCase{"  9 ", 9}));
+
+// The file's times lie far enough in the past that a change now would move them.
+void LetTheFileSettle() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+void SetModificationTime(const std::string& file, time_t seconds) {
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+std::string RunValue(const std::string& file, const char* key) {
+  char value[32];
+  GetPrivateProfileStringA("RUN", key, "none", value, sizeof value, file.c_str());
+  return value;
+}
+
+// Start-up reads some forty keys: a file that has not changed is not read again for each.
+TEST(ProfileCache, AnUnchangedFileIsReadOnce) {
+  TempFolder folder;
+  folder.Write("RunConfig.ini", "[RUN]\r\nPORT=3\r\nBaudrate=2\r\n[Other]\r\nx=1\r\n");
+  const std::string file = folder.File("RunConfig.ini");
+  LetTheFileSettle();
+  ASSERT_EQ(RunValue(file, "PORT"), "3");
+  win32::testing::FailNthFileRead(1);  // any read of the file from now on would fail
+  EXPECT_EQ(RunValue(file, "PORT"), "3");
+  EXPECT_EQ(GetPrivateProfileIntA("RUN", "Baudrate", 0, file.c_str()), 2u);
+  EXPECT_EQ(GetPrivateProfileIntA("other", "X", 0, file.c_str()), 1u);
+  EXPECT_EQ(RunValue(file, "Missing"), "none");
+  char keys[32];
+  const DWORD n = GetPrivateProfileStringA("RUN", nullptr, "", keys, sizeof keys, file.c_str());
+  EXPECT_EQ(std::string(keys, n + 1), std::string("PORT\0Baudrate\0\0", 15));
+  win32::testing::FailNthFileRead(0);
+}
+
+// Another program changes the file: in place to the same size (only its times move), or by a
+// new file renamed over it with the old times (only the file's identity moves).
+TEST(ProfileCache, AChangeByAnotherWriterIsSeen) {
+  TempFolder folder;
+  const std::string file = folder.File("RunConfig.ini");
+  const std::string before = "[RUN]\r\nPORT=3\r\n";
+  const std::string after = "[RUN]\r\nPORT=5\r\n";
+  const time_t hourAgo = ::time(nullptr) - 3600;
+  for (bool rename : {false, true}) {
+    SCOPED_TRACE(rename ? "renamed over" : "changed in place");
+    folder.Write("RunConfig.ini", before);
+    SetModificationTime(file, hourAgo);
+    LetTheFileSettle();
+    ASSERT_EQ(RunValue(file, "PORT"), "3");
+    if (rename) {
+      folder.Write("new.ini", after);
+      SetModificationTime(folder.File("new.ini"), hourAgo);
+      ASSERT_EQ(::rename(folder.File("new.ini").c_str(), file.c_str()), 0);
+    } else {
+      std::fstream(file, std::ios::in | std::ios::out | std::ios::binary).seekp(12) << '5';
+      SetModificationTime(file, hourAgo + 1);
+    }
+    EXPECT_EQ(RunValue(file, "PORT"), "5");
+  }
+  ASSERT_EQ(::unlink(file.c_str()), 0);
+  EXPECT_EQ(RunValue(file, "PORT"), "none");
+}
+
+// A file changed within the file system's timestamp tick of its read could change again
+// without its times moving, so it is not trusted until its times lie in the past.
+TEST(ProfileCache, AFileChangedAMomentAgoIsReadAgain) {
+  TempFolder folder;
+  folder.Write("RunConfig.ini", "[RUN]\r\nPORT=3\r\n");
+  const std::string file = folder.File("RunConfig.ini");
+  ASSERT_EQ(RunValue(file, "PORT"), "3");
+  win32::testing::FailNthFileRead(1);
+  EXPECT_EQ(RunValue(file, "PORT"), "none");
+  win32::testing::FailNthFileRead(0);
+}
 
 TEST(ProfileWrite, NewFileHasTheWindowsLayout) {
   TempFolder folder;
@@ -260,6 +341,65 @@ TEST(ProfileWrite, AWriterKilledHalfWayLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(names, std::vector<std::string>{"RunConfig.ini"});
 }
 
+struct Link {
+  const char* name;
+  const char* to;  // below the test's folder
+  bool absolute;   // else relative to the link's folder
+};
+
+struct LinkCase {
+  const char* name;
+  std::vector<Link> links;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ProfileWriteThroughLink : public ::testing::TestWithParam<LinkCase> {};
+
+// As an editor does: the file that the link finally names gets the new content, the links
+// stay links, and no temporary file is left on either side.
+TEST_P(ProfileWriteThroughLink, ReplacesTheFileTheLinkNames) {
+  TempFolder folder;
+  ASSERT_EQ(::mkdir(folder.File("shared").c_str(), 0777), 0);
+  folder.Write("shared/RunConfig.ini", "[RUN]\r\nPORT=1\r\n");
+  ASSERT_EQ(::chmod(folder.File("shared/RunConfig.ini").c_str(), 0640), 0);
+  for (const Link& l : GetParam().links) {
+    const std::string to = l.absolute ? folder.File(l.to) : l.to;
+    ASSERT_EQ(::symlink(to.c_str(), folder.File(l.name).c_str()), 0) << l.name;
+  }
+  const std::string link = folder.File("RunConfig.ini");
+  ASSERT_TRUE(WritePrivateProfileStringA("RUN", "PORT", "4", link.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("RUN", "PortState3", "2", link.c_str()));
+
+  EXPECT_EQ(folder.Read("shared/RunConfig.ini"), "[RUN]\r\nPORT=4\r\nPortState3=2\r\n");
+  EXPECT_EQ(GetPrivateProfileIntA("RUN", "PortState3", 0, link.c_str()), 2u);
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.File("shared/RunConfig.ini").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.File("")))
+    names.push_back(entry.path().lexically_relative(folder.File("")).string());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = {"shared", "shared/RunConfig.ini"};
+  for (const Link& l : GetParam().links) {
+    expected.push_back(l.name);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.File(l.name))) << l.name;
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ProfileWriteThroughLink,
+    ::testing::Values(LinkCase{"Absolute", {{"RunConfig.ini", "shared/RunConfig.ini", true}}},
+                      LinkCase{"Relative", {{"RunConfig.ini", "shared/RunConfig.ini", false}}},
+                      LinkCase{"ChainOfTwo",
+                               {{"shared/current.ini", "RunConfig.ini", false},
+                                {"RunConfig.ini", "shared/current.ini", true}}}),
+    [](const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+
 TEST(ProfileWrite, ConcurrentWritersNeverLoseAKey) {
   TempFolder folder;
   const std::string file = folder.File("c.ini");
@@ -277,6 +417,46 @@ TEST(ProfileWrite, ConcurrentWritersNeverLoseAKey) {
     EXPECT_EQ(GetPrivateProfileIntA("RUN", ("Key" + std::to_string(t)).c_str(), -1, file.c_str()),
               static_cast<UINT>(kRounds - 1))
         << "Key" << t;
+}
+
+// Port workers write their states while the GUI thread reads: a reader never sees a key go
+// back to an older value, which a file kept past its change would show.
+TEST(ProfileCache, ReadersBesideWritersNeverSeeAnOlderValue) {
+  TempFolder folder;
+  const std::string file = folder.File("RunConfig.ini");
+  constexpr int kWriters = 4;
+  constexpr int kRounds = 30;
+  std::atomic<bool> writing{true};
+  std::vector<std::thread> readers;
+  std::atomic<int> wentBack{0};
+  for (int r = 0; r < 2; ++r)
+    readers.emplace_back([&] {
+      int seen[kWriters] = {};
+      while (writing)
+        for (int t = 0; t < kWriters; ++t) {
+          const int now = static_cast<int>(GetPrivateProfileIntA(
+              "RUN", ("PortState" + std::to_string(t)).c_str(), 0, file.c_str()));
+          if (now < seen[t]) ++wentBack;
+          seen[t] = std::max(seen[t], now);
+        }
+    });
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kWriters; ++t)
+    writers.emplace_back([&, t] {
+      for (int round = 1; round <= kRounds; ++round) {
+        WritePrivateProfileStringA("RUN", ("PortState" + std::to_string(t)).c_str(),
+                                   std::to_string(round).c_str(), file.c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 4 == 0 ? 30 : 1));
+      }
+    });
+  for (auto& writer : writers) writer.join();
+  writing = false;
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(wentBack, 0);
+  for (int t = 0; t < kWriters; ++t)
+    EXPECT_EQ(
+        GetPrivateProfileIntA("RUN", ("PortState" + std::to_string(t)).c_str(), 0, file.c_str()),
+        static_cast<UINT>(kRounds));
 }
 
 }  // namespace

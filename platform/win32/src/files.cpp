@@ -1,18 +1,34 @@
 #include "win32/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "handles.h"
 
 namespace {
-std::atomic<unsigned> readsUntilFault{0};  // 0: no failure pending
+
+std::atomic<unsigned> readsUntilFault{0};   // 0: no failure pending
+std::atomic<unsigned> writesUntilFault{0};  // 0: no failure pending
+
+// True when this call is the one that a pending injected fault falls on.
+bool InjectedFaultIsDue(std::atomic<unsigned>& callsUntilFault) {
+  unsigned left = callsUntilFault.load();
+  while (left > 0 && !callsUntilFault.compare_exchange_weak(left, left - 1)) {
+  }
+  return left == 1;
+}
+
 }  // namespace
 
 namespace win32 {
@@ -44,19 +60,27 @@ int OpenRegularFile(const std::string& hostPath, int flags, mode_t mode) {
 }
 
 ssize_t ReadFileContent(int fd, void* buffer, std::size_t count) {
-  unsigned left = readsUntilFault.load();
-  while (left > 0 && !readsUntilFault.compare_exchange_weak(left, left - 1)) {
-  }
-  if (left == 1) {
+  if (InjectedFaultIsDue(readsUntilFault)) {
     errno = EIO;
     return -1;
   }
   return ::read(fd, buffer, count);
 }
 
+ssize_t WriteFileContent(int fd, const void* buffer, std::size_t count) {
+  if (InjectedFaultIsDue(writesUntilFault)) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return ::write(fd, buffer, count);
+}
+
 namespace testing {
 void FailNthFileRead(unsigned n) {
   readsUntilFault = n;
+}
+void FailNthFileWrite(unsigned n) {
+  writesUntilFault = n;
 }
 }  // namespace testing
 
@@ -91,6 +115,63 @@ constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 // The Windows read-only attribute is "no write bit set", so that it holds for root too.
 bool IsReadOnly(const struct stat& info) {
   return (info.st_mode & kAnyWriteBit) == 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a path names once its symbolic links are followed, a relative link from the folder
+// that holds it; nothing when the links loop. Only the last component is resolved: the
+// folders on the way stay as they are named.
+std::optional<std::string> FinalTarget(const std::string& path) {
+  std::string name = path;
+  for (int hops = 0; hops <= 40; ++hops) {  // the kernel's own limit before ELOOP
+    char link[PATH_MAX];
+    const ssize_t n = ::readlink(name.c_str(), link, sizeof link);
+    if (n < 0) return name;  // no link, or nothing there yet: the name itself is the file
+    const std::string to(link, static_cast<std::size_t>(n));
+    name = to.front() == '/' ? to : FolderOf(name) + "/" + to;
+  }
+  return std::nullopt;
+}
+
+constexpr char kTemporarySuffix[] = ".tmp";  // then the writer's process id
+
+std::string TemporaryName(const std::string& path, pid_t writer) {
+  return path + kTemporarySuffix + std::to_string(writer);
+}
+
+// Removes the temporary files that writers of this file left when they died between naming
+// theirs and renaming it over the file.
+void RemoveStaleTemporaries(const std::string& path) {
+  const std::string prefix = path.substr(path.find_last_of('/') + 1) + kTemporarySuffix;
+  DIR* folder = ::opendir(FolderOf(path).c_str());
+  if (folder == nullptr) return;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        digits.size() > 9)
+      continue;
+    const pid_t writer = static_cast<pid_t>(std::stol(digits));
+    if (writer != ::getpid() && ::kill(writer, 0) != 0 && errno == ESRCH)
+      ::unlinkat(::dirfd(folder), name.c_str(), 0);
+  }
+  ::closedir(folder);
+}
+
+bool WriteAll(int fd, const std::string& content) {
+  for (std::size_t done = 0; done < content.size();) {
+    const ssize_t n = win32::WriteFileContent(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 std::optional<int> FileDescriptor(HANDLE handle) {
@@ -182,7 +263,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, void
   const auto* bytes = static_cast<const char*>(buffer);
   DWORD total = 0;
   while (total < toWrite) {
-    const ssize_t n = ::write(*fd, bytes + total, toWrite - total);
+    const ssize_t n = win32::WriteFileContent(*fd, bytes + total, toWrite - total);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       SetLastError(errno == EBADF ? ERROR_ACCESS_DENIED : ERROR_WRITE_FAULT);
@@ -300,4 +381,75 @@ DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer) {
   if (buffer == nullptr || bufferLength <= length) return length + 1;
   std::memcpy(buffer, directory.c_str(), length + 1);
   return length;
+}
+
+namespace win32 {
+
+bool ReplaceFileWith(const std::string& replacement, const std::string& target) {
+  const std::optional<std::string> file = FinalTarget(target);
+  if (!file) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  struct stat info {};
+  if (::stat(file->c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode) || IsReadOnly(info)) {
+      SetLastError(ERROR_ACCESS_DENIED);  // Windows refuses to replace a read-only file
+      return false;
+    }
+    if (::chmod(replacement.c_str(), info.st_mode & 07777) != 0) {
+      SetLastError(ErrorFromErrno(errno));
+      return false;
+    }
+  }
+  if (::rename(replacement.c_str(), file->c_str()) != 0) {
+    SetLastError(errno == EXDEV ? ERROR_NOT_SAME_DEVICE : ErrorFromErrno(errno));
+    return false;
+  }
+  return true;
+}
+
+// The temporary file has no name until its content is complete, so a writer killed half-way
+// leaves nothing behind; only a file system without unnamed files gets a named one from the
+// start. A named one that a dead writer left goes at the next write.
+bool ReplaceFileContent(const std::string& hostPath, const std::string& content) {
+  const std::optional<std::string> file = FinalTarget(hostPath);
+  if (!file) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  RemoveStaleTemporaries(*file);
+  // The writes of a process are serialised, so one name per process is enough; one that is
+  // there already was left by a dead process with the same id.
+  const std::string temp = TemporaryName(*file, ::getpid());
+  ::unlink(temp.c_str());
+  int fd = ::open(FolderOf(*file).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  const bool unnamed = fd >= 0;
+  if (!unnamed) fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+    return false;
+  }
+  bool ok = WriteAll(fd, content);
+  if (ok && unnamed) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  }
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) SetLastError(ERROR_WRITE_FAULT);
+  if (ok && ReplaceFileWith(temp, *file)) return true;
+  ::unlink(temp.c_str());
+  return false;
+}
+
+}  // namespace win32
+
+BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags) {
+  if (existingFileName == nullptr || newFileName == nullptr || flags != MOVEFILE_REPLACE_EXISTING) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return win32::ReplaceFileWith(win32::HostPath(existingFileName), win32::HostPath(newFileName))
+             ? TRUE
+             : FALSE;
 }

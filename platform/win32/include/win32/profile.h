@@ -1,6 +1,7 @@
 // INI profile functions with the Windows rules: case-insensitive names, trimmed keys and
 // values, defaults for anything missing. Writes are serialised process-wide and replace the
-// file atomically, so concurrent writers of different keys never lose each other's keys.
+// file atomically, so concurrent writers of different keys never lose each other's keys. A
+// file is read once per change, not once per key.
 #pragma once
 
 #include "win32/types.h"
