@@ -229,6 +229,10 @@ class CPantrelView : public CFormView {
 #undef PANTREL_DECLARE_PORT_THREAD
   // The one routine behind PortThread4 to PortThread20.
   static DWORD HiddenPortThread(CPantrelView* view, int slot);
+  // The COM number of a Port text: the decimal number from its fourth character on (blanks
+  // and one sign allowed, no digits giving 0). False when the text names no COM port or a
+  // number that the flashing library's port field cannot hold.
+  static bool ComNumberOfPortText(CString text, int32_t& comNumber);
   // True while a worker started by the view has not yet ended (GUI thread).
   bool AnyPortWorkerRunning();
 

@@ -34,10 +34,9 @@ bool NeedsEngHandle(int operation) {
   return operation == kClearUserData || operation == kClearOnly || IsBackupAndRestore(operation);
 }
 
-// The COM number of a Port text: the decimal number from its fourth character on (blanks
-// and one sign allowed, no digits giving 0). False when the text names no COM port or a
-// number that the flashing library's port field cannot hold.
-bool ComNumberOfPortText(CString text, int32_t& comNumber) {
+}  // namespace
+
+bool CPantrelView::ComNumberOfPortText(CString text, int32_t& comNumber) {
   text = text.Left(kPortTextLimit);
   text.MakeUpper();
   if (text.Find("COM") < 0) return false;
@@ -47,8 +46,6 @@ bool ComNumberOfPortText(CString text, int32_t& comNumber) {
   comNumber = static_cast<int32_t>(number);
   return true;
 }
-
-}  // namespace
 
 DWORD CPantrelView::MainPortThread(LPVOID view) {
   static_cast<CPantrelView*>(view)->RunVisiblePort();

@@ -56,6 +56,10 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
+}  // namespace
+
+namespace afx {
+
 // The framework's integer rule: blanks, strtol's number, blanks, nothing else; a 0 counts
 // only when written as a leading '0'.
 bool ParseInteger(const char* text, int& value) {
@@ -72,7 +76,7 @@ bool ParseInteger(const char* text, int& value) {
   return true;
 }
 
-}  // namespace
+}  // namespace afx
 
 void DDX_Text(CDataExchange* dx, int id, CString& value) {
   const HWND window = dx->PrepareEditCtrl(id);
@@ -85,7 +89,7 @@ void DDX_Text(CDataExchange* dx, int id, CString& value) {
 void DDX_Text(CDataExchange* dx, int id, int& value) {
   const HWND window = dx->PrepareEditCtrl(id);
   if (dx->m_bSaveAndValidate) {
-    if (!ParseInteger(WindowText(window), value)) {
+    if (!afx::ParseInteger(WindowText(window), value)) {
       AfxMessageBox("Please enter an integer.", MB_OK | MB_ICONEXCLAMATION);
       dx->Fail();
     }

@@ -1,6 +1,7 @@
 // Dialog data exchange. Exports:
 //   CDataExchange, CUserException
 //   DDX_Control, DDX_Text (CString, int), DDX_Check, DDX_Radio, DDX_CBIndex, DDX_LBIndex
+//   afx::ParseInteger, the integer rule of DDX_Text
 #pragma once
 
 #include "afxwnd.h"
@@ -38,3 +39,8 @@ void DDX_Check(CDataExchange* dx, int id, int& value);
 void DDX_Radio(CDataExchange* dx, int id, int& value);
 void DDX_CBIndex(CDataExchange* dx, int id, int& index);
 void DDX_LBIndex(CDataExchange* dx, int id, int& index);
+
+namespace afx {
+// The text as DDX_Text reads an int: true with the value, or false leaving value as it was.
+bool ParseInteger(const char* text, int& value);
+}  // namespace afx

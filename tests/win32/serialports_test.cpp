@@ -56,6 +56,17 @@ TEST_F(SerialCommMap, EnvironmentMapIsTheWholeListInComOrder) {
   EXPECT_EQ(values[2].second, "COM12");
 }
 
+TEST_F(SerialCommMap, ComNumbersEndAtSixDigits) {
+  // Leading zeros do not count; a number of seven digits is no COM number, whatever they are.
+  Use("COM999999=/dev/a;COM0000001=/dev/b;COM1000000=/dev/c;COM1000005=/dev/d;COM9999999=/dev/e");
+  const auto ports = win32::ListSerialPorts();
+  ASSERT_EQ(ports.size(), 2u);
+  EXPECT_EQ(ports[0].comName, "COM1");
+  EXPECT_EQ(ports[1].comName, "COM999999");
+  EXPECT_EQ(win32::SerialDeviceFor("COM1000005"), std::nullopt);
+  EXPECT_EQ(win32::SerialDeviceFor("COM01"), "/dev/b");
+}
+
 TEST_F(SerialCommMap, NoPortMeansTheKeyIsMissing) {
   Use("");
   HKEY key = nullptr;

@@ -10,6 +10,8 @@
 namespace win32 {
 namespace {
 
+constexpr unsigned kLargestComNumber = 999999;
+
 // The number n of "COMn" (any case), 0 when the name is no such name.
 unsigned ComNumber(const std::string& name) {
   if (name.size() < 4) return 0;
@@ -17,8 +19,9 @@ unsigned ComNumber(const std::string& name) {
     if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i]) return 0;
   unsigned number = 0;
   for (std::size_t i = 3; i < name.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(name[i])) || number > 100000) return 0;
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return 0;
     number = number * 10 + static_cast<unsigned>(name[i] - '0');
+    if (number > kLargestComNumber) return 0;
   }
   return number;
 }

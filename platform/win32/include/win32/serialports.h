@@ -19,7 +19,8 @@ struct SerialPortEntry {
 
 // Ordered by COM number.
 std::vector<SerialPortEntry> ListSerialPorts();
-// Case-insensitive "COMn" lookup; nothing for an unknown name.
+// Case-insensitive "COMn" lookup, n from 1 to 999999 (leading zeros allowed); nothing for an
+// unknown name.
 std::optional<std::string> SerialDeviceFor(const std::string& comName);
 
 }  // namespace win32
