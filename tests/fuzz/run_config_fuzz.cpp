@@ -5,7 +5,7 @@
 // value, both sides without surrounding blanks and a value in matching quotes without them;
 // lines beginning with ";" are comments; names are compared ignoring ASCII case; only the
 // first section of a name and the first line of a key count. Then the settings' rules: a text
-// keeps at most 254 characters up to its first NUL; an integer is the leading decimal number
+// is whole up to its first NUL, however long; an integer is the leading decimal number
 // of the value's first 63 characters (blanks, one sign, digits, modulo 2^32; no digits give
 // 0) and the default for a missing key or an empty value; a boolean is an integer above 0.
 // Reading never changes the file.
@@ -84,8 +84,7 @@ class Expected {
   }
 
   std::string Text(const std::string& key, const std::string& fallback) const {
-    const std::string text = Value(key).value_or(fallback).c_str();
-    return text.substr(0, 254);
+    return Value(key).value_or(fallback).c_str();
   }
 
   int Integer(const std::string& key, int fallback) const {
