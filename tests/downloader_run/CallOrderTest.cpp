@@ -10,8 +10,6 @@
 #include <memory>
 #include <string_view>
 
-#include "PantrelDoc.h"
-#include "PantrelResources.h"
 #include "RunFixture.h"
 
 namespace {
@@ -27,21 +25,28 @@ constexpr int kFactoryReset = 5;
 constexpr int kBackupRestoreNoClear = 6;
 constexpr int kUpgradeOnly = 7;
 
-// The view, recording each WM_PORT_STATUS of kPort with the PortState it found on the disk.
-class RecordingView : public CPantrelView {
-  DECLARE_DYNCREATE(RecordingView)
- public:
-  static Lines texts;
-  static std::filesystem::path runConfig;
-
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_PORT_STATUS && lParam == kPort)
-      Record(StoredState() + " " + reinterpret_cast<const char*>(wParam));
-    return CPantrelView::WindowProc(message, wParam, lParam);
+// Records each text of kPort as the view receives it, with the PortState that RunConfig.ini
+// held on the disk at that moment.
+class CallOrderTest : public RunFixture {
+ protected:
+  void TearDown() override {
+    spy.reset();
+    RunFixture::TearDown();
   }
 
+  void StartRecording() {
+    Start();
+    spy = std::make_unique<StatusSpy>(View());
+    spy->onText = [this](const std::string& text, int slot) {
+      if (slot == kPort) Record(StoredState() + " " + text);
+    };
+  }
+
+  Lines texts;
+
+ private:
   // A run of progress texts of one kind becomes one line from its first to its last percent.
-  static void Record(const std::string& line) {
+  void Record(const std::string& line) {
     const std::size_t tag = line.find(kPercentTag);
     if (tag != std::string::npos && !texts.empty() && texts.back().find(kPercentTag) == tag &&
         texts.back().compare(0, tag, line, 0, tag) == 0) {
@@ -54,8 +59,8 @@ class RecordingView : public CPantrelView {
   }
 
   // "[<PortState5>]" as the file holds it now.
-  static std::string StoredState() {
-    std::ifstream file(runConfig, std::ios::binary);
+  std::string StoredState() const {
+    std::ifstream file(workDir / "RunConfig.ini", std::ios::binary);
     const std::string key = "PortState" + std::to_string(kPort) + "=";
     for (std::string line; std::getline(file, line);) {
       if (line.rfind(key, 0) != 0) continue;
@@ -64,40 +69,8 @@ class RecordingView : public CPantrelView {
     }
     return "[-]";
   }
-};
 
-IMPLEMENT_DYNCREATE(RecordingView, CPantrelView)
-Lines RecordingView::texts;
-std::filesystem::path RecordingView::runConfig;
-
-class CallOrderTest : public RunFixture {
- protected:
-  void TearDown() override {
-    if (formTemplate) {
-      AfxWinTerm();
-      formTemplate.reset();
-    }
-    RunFixture::TearDown();
-  }
-
-  // The program's frame and document around the recording view, started as the program
-  // starts its own.
-  void StartRecording() {
-    RegisterPantrelResources();
-    char program[] = "mirandol";
-    char* argv[] = {program, nullptr};
-    ASSERT_TRUE(AfxWinInit(1, argv));
-    RecordingView::texts.clear();
-    RecordingView::runConfig = workDir / "RunConfig.ini";
-    formTemplate = std::make_unique<CSingleDocTemplate>(IDR_MAINFRAME, RUNTIME_CLASS(CPantrelDoc),
-                                                        RUNTIME_CLASS(CMainFrame),
-                                                        RUNTIME_CLASS(RecordingView));
-    ASSERT_NE(formTemplate->OpenDocumentFile(nullptr), nullptr);
-    ASSERT_NE(View(), nullptr);
-  }
-
- private:
-  std::unique_ptr<CSingleDocTemplate> formTemplate;
+  std::unique_ptr<StatusSpy> spy;
 };
 
 struct RunCase {
@@ -122,7 +95,7 @@ TEST_P(HiddenRunOrder, SendsItsTextsAndWritesItsStateInOrder) {
   ChooseFormatMode(0);
   View()->OnComPort5();
   WaitForWorkers();
-  EXPECT_EQ(RecordingView::texts, c.texts);
+  EXPECT_EQ(texts, c.texts);
   EXPECT_EQ(RunSetting("PortState5"), std::to_string(c.finalState));
   EXPECT_EQ(Result(kPort), "PASS");
 }
@@ -188,10 +161,9 @@ TEST_F(CallOrderTest, StopCancelsTheEngineeringModeOnce) {
   EXPECT_EQ(cancels(), 1);
   EXPECT_EQ(Result(kPort), "FAIL");
   // A stopped download ends without a text of its own.
-  EXPECT_THAT(RecordingView::texts,
+  EXPECT_THAT(texts,
               ::testing::Not(::testing::Contains(::testing::HasSubstr("Mission Accomplish"))));
-  EXPECT_THAT(RecordingView::texts,
-              ::testing::Not(::testing::Contains(::testing::HasSubstr("Error"))));
+  EXPECT_THAT(texts, ::testing::Not(::testing::Contains(::testing::HasSubstr("Error"))));
 }
 
 // Records the slots whose start button goes disabled, in order: each start disables its
