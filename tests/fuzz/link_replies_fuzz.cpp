@@ -7,9 +7,11 @@
 // "BINARY\r" with one byte (so that the pre-read need not wait) and each request frame with
 // the next reply of the input. Input: the operation (mod 11), the flash area (mod 8, so 0 and
 // 7 are refused), the data size in 4-byte units, then replies, each a 16-bit little-endian
-// length and its bytes. The run first uses time-outs of a few milliseconds; a controller side
-// that is late under load can make such a run differ from the model, so a run that differs is
-// repeated with the controller's real time-outs, and that run must agree.
+// length and its bytes. A run in which every read gets its whole reply uses the controller's
+// real time-outs, since it never waits for them. A run with short or missing replies first
+// uses time-outs of a few milliseconds; a controller side that is late under load can make
+// such a run differ from the model, so one that differs is repeated with the real time-outs,
+// and that run must agree.
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -168,6 +170,9 @@ class Model {
     return outcome_;
   }
 
+  // The reads of the run that end with a time-out, as the reply is short or missing.
+  int TimedOutReads() const { return timedOutReads_; }
+
  private:
   void Succeed(const char* text) {
     outcome_.text = text;
@@ -187,6 +192,7 @@ class Model {
     for (int attempt = 0; attempt < 3 && (attempt == 0 || received.size() != expected); ++attempt) {
       outcome_.requests.push_back(request);
       received = next_ < input_.replies.size() ? input_.replies[next_++].substr(0, expected) : "";
+      if (received.size() != expected) ++timedOutReads_;
     }
     return received;
   }
@@ -289,6 +295,7 @@ class Model {
 
   const Input& input_;
   std::size_t next_ = 0;
+  int timedOutReads_ = 0;
   Outcome outcome_;
 };
 
@@ -364,7 +371,7 @@ class Responder {
         if (pending_.size() < length) return;
         requests_.push_back(pending_.substr(0, length));
         pending_.erase(0, length);
-        if (next_ < replies_.size()) Write(replies_[next_++]);
+        if (next_ < replies_.size()) Write(Reply(requests_.back(), replies_[next_++]));
       } else {
         if (kBinary.compare(0, pending_.size(), pending_) != 0 || pending_.empty()) break;
         return;  // the start of "BINARY\r"
@@ -372,6 +379,14 @@ class Responder {
     }
     if (!pending_.empty()) requests_.push_back(pending_);
     pending_.clear();
+  }
+
+  // A whole acknowledgement of an image chunk gets one byte more, which a pre-read after the
+  // last chunk takes at once; before any other chunk the worker drops it.
+  static Bytes Reply(const Bytes& request, const Bytes& reply) {
+    static const Bytes kImageWriteCommands = {1, 3, 6, 8, 10, 18};
+    const bool imageWrite = kImageWriteCommands.find(request[1]) != Bytes::npos;
+    return imageWrite && reply.size() >= 13 ? reply + '\x06' : reply;
   }
 
   void Write(const Bytes& bytes) {
@@ -401,7 +416,8 @@ struct Link {
   TLabel* label;
 };
 
-// A few milliseconds: a missing or short reply costs little.
+// A few milliseconds: a missing or short reply costs little, but a controller side that is
+// late under load may miss them.
 TComTimeouts QuickTimeouts() {
   TComTimeouts timeouts;
   timeouts.ReadInterval = 2;
@@ -459,9 +475,12 @@ FUZZ_TARGET(link_replies) {
   fuzzing::EnsureGuiThread();
   static Link link;
   const Input input = Parse(data, size);
-  const Outcome expected = Model(input).Run();
-  Outcome outcome = RunWorker(link, input, QuickTimeouts());
-  if (outcome != expected) outcome = RunWorker(link, input, RealTimeouts());
+  Model model(input);
+  const Outcome expected = model.Run();
+  // A run without time-outs takes no longer with the real ones.
+  const bool quick = model.TimedOutReads() > 0;
+  Outcome outcome = RunWorker(link, input, quick ? QuickTimeouts() : RealTimeouts());
+  if (quick && outcome != expected) outcome = RunWorker(link, input, RealTimeouts());
   FUZZ_CHECK(outcome.requests == expected.requests);
   FUZZ_CHECK(outcome.text == expected.text);
   FUZZ_CHECK(outcome.colour == expected.colour);
