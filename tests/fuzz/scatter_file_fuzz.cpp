@@ -1,29 +1,91 @@
-// The stand-in's scatter file: whatever it accepts keeps the format's rules (the header line
-// first, 1 to 79 name characters of letters, digits and '_', unique names, addresses rising,
-// at most BROM_MAX_ROMS entries, paths of at most 255 characters); a refused file changes
-// nothing.
+// The stand-in's scatter file against a reference parser of its grammar: blank and '#' lines
+// count for nothing; the first other line reads "SCATTER 1"; then one ROM a line,
+// "NAME 0xADDRESS [image file]": names of 1 to 79 letters, digits or '_', unique; addresses of
+// 1 to 8 hexadecimal digits, each above the one before; the image file is the rest of the
+// line, taken from the scatter file's folder unless absolute, at most 255 characters; at most
+// 64 entries. Accept or refuse and every field of every entry must agree; a refused file
+// changes nothing.
 #include <brom.h>
 
-#include <algorithm>
-#include <cctype>
+#include <optional>
 #include <set>
-#include <sstream>
 
 #include "FuzzTarget.h"
+#include "ReferenceText.h"
 #include "scatter_file.h"
 
 namespace {
 
-std::string FirstContentLine(const std::string& text) {
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    const auto begin = std::find_if_not(line.begin(), line.end(), blank);
-    const auto end = std::find_if_not(line.rbegin(), line.rend(), blank).base();
-    if (begin >= end || *begin == '#') continue;
-    return std::string(begin, end);
+constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+constexpr char kScatterPath[] = "C:\\set\\scatter.txt";
+constexpr std::string_view kScatterFolder = "C:\\set\\";
+
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+std::optional<std::uint32_t> Address(std::string_view word) {
+  if (word.size() < 3 || word.size() > 10 || word[0] != '0' || (word[1] != 'x' && word[1] != 'X'))
+    return std::nullopt;
+  std::uint32_t address = 0;
+  for (const char c : word.substr(2)) {
+    const char lower = c >= 'A' && c <= 'F' ? static_cast<char>(c + 32) : c;
+    if (!IsDigit(lower) && !(lower >= 'a' && lower <= 'f')) return std::nullopt;
+    address =
+        address << 4 | static_cast<std::uint32_t>(IsDigit(lower) ? lower - '0' : lower - 'a' + 10);
   }
-  return {};
+  return address;
+}
+
+bool IsRomName(std::string_view word) {
+  if (word.empty() || word.size() > 79) return false;
+  for (const char c : word)
+    if (!IsLetter(c) && !IsDigit(c) && c != '_') return false;
+  return true;
+}
+
+// The next word of a line, and the line after it.
+std::string_view NextWord(std::string_view& line) {
+  line = reference::TrimOf(line, kWhiteSpace);
+  std::size_t end = 0;
+  while (end < line.size() && !reference::IsAnyOf(line[end], kWhiteSpace)) ++end;
+  const std::string_view word = line.substr(0, end);
+  line.remove_prefix(end);
+  return word;
+}
+
+std::string ImagePath(std::string_view file) {
+  const bool absolute = file.front() == '/' || file.front() == '\\' ||
+                        (file.size() > 1 && IsLetter(file[0]) && file[1] == ':');
+  return (absolute ? std::string() : std::string(kScatterFolder)) + std::string(file);
+}
+
+std::optional<std::vector<vendor_sim::detail::ScatterEntry>> Model(std::string_view text) {
+  std::optional<std::vector<vendor_sim::detail::ScatterEntry>> entries;  // once the header is read
+  std::set<std::string, std::less<>> names;
+  while (!text.empty()) {
+    const std::size_t lineEnd = std::min(text.find('\n'), text.size());
+    std::string_view line = reference::TrimOf(text.substr(0, lineEnd), kWhiteSpace);
+    text.remove_prefix(std::min(lineEnd + 1, text.size()));
+    if (line.empty() || line.front() == '#') continue;
+    if (!entries) {
+      if (line != "SCATTER 1") return std::nullopt;
+      entries.emplace();
+      continue;
+    }
+    const std::string_view name = NextWord(line);
+    const auto address = Address(NextWord(line));
+    const std::string_view file = reference::TrimOf(line, kWhiteSpace);
+    const std::string path = file.empty() ? std::string() : ImagePath(file);
+    if (!IsRomName(name) || !address || path.size() > 255 || !names.emplace(name).second ||
+        (!entries->empty() && *address <= entries->back().address) || entries->size() == 64)
+      return std::nullopt;
+    entries->push_back({std::string(name), *address, path});
+  }
+  return entries;
 }
 
 }  // namespace
@@ -32,24 +94,19 @@ FUZZ_TARGET(scatter_file) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::vector<vendor_sim::detail::ScatterEntry> entries(1);
   entries[0].name = "untouched";
-  const std::int32_t result =
-      vendor_sim::detail::ParseScatter("C:\\set\\scatter.txt", text, &entries);
-  FUZZ_CHECK(result == BROM_OK || result == BROM_ERROR_SCATTER_FORMAT);
-  if (result != BROM_OK) {
+  const std::int32_t result = vendor_sim::detail::ParseScatter(kScatterPath, text, &entries);
+  const auto expected = Model(text);
+  if (!expected) {
+    FUZZ_CHECK(result == BROM_ERROR_SCATTER_FORMAT);
     FUZZ_CHECK(entries.size() == 1 && entries[0].name == "untouched");
     return 0;
   }
-  FUZZ_CHECK(FirstContentLine(text) == "SCATTER 1");
-  FUZZ_CHECK(entries.size() <= BROM_MAX_ROMS);
-  std::set<std::string> names;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const auto& entry = entries[i];
-    FUZZ_CHECK(!entry.name.empty() && entry.name.size() <= 79);
-    FUZZ_CHECK(std::all_of(entry.name.begin(), entry.name.end(),
-                           [](unsigned char c) { return std::isalnum(c) != 0 || c == '_'; }));
-    FUZZ_CHECK(names.insert(entry.name).second);
-    FUZZ_CHECK(i == 0 || entry.address > entries[i - 1].address);
-    FUZZ_CHECK(entry.filePath.size() <= 255);
+  FUZZ_CHECK(result == BROM_OK);
+  FUZZ_CHECK(entries.size() == expected->size());
+  for (std::size_t i = 0; i < entries.size() && i < expected->size(); ++i) {
+    FUZZ_CHECK(entries[i].name == (*expected)[i].name);
+    FUZZ_CHECK(entries[i].address == (*expected)[i].address);
+    FUZZ_CHECK(entries[i].filePath == (*expected)[i].filePath);
   }
   return 0;
 }
