@@ -3,6 +3,8 @@
 // gets it, and the comma lists of the stand-ins.
 #pragma once
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,14 +29,13 @@ inline bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The value of key in the first [section] of an INI text, as a caller reads it into a buffer
-// of bufferSize bytes and takes it as a C string; empty when the file has none. Lines end at
-// LF; names and values lose their blanks (space, tab, CR, LF) at both ends and names compare
-// without regard to case; a section runs to the next line that begins with '[', and its first
-// line "key=value" with the key counts (';' starts a comment line); a value in matching
-// quotes loses them; a value longer than the buffer is cut to bufferSize - 1 bytes.
-inline std::string IniValue(std::string_view text, std::string_view section, std::string_view key,
-                            std::size_t bufferSize) {
+// The value of key in the first [section] of an INI text, whole; nothing when the file has
+// none. Lines end at LF; names and values lose their blanks (space, tab, CR, LF) at both ends
+// and names compare without regard to case; a section runs to the next line that begins with
+// '[', and its first line "key=value" with the key counts (';' starts a comment line); a value
+// in matching quotes loses them.
+inline std::optional<std::string> IniEntry(std::string_view text, std::string_view section,
+                                           std::string_view key) {
   constexpr std::string_view kBlanks = " \t\r\n";
   bool inSection = false;
   while (!text.empty()) {
@@ -42,7 +43,7 @@ inline std::string IniValue(std::string_view text, std::string_view section, std
     const std::string_view line = TrimOf(text.substr(0, lineEnd), kBlanks);
     text.remove_prefix(std::min(lineEnd + 1, text.size()));
     if (!line.empty() && line.front() == '[') {
-      if (inSection) return {};
+      if (inSection) return std::nullopt;
       const std::string_view name = line.substr(1, line.find(']') - 1);
       inSection = SameNameIgnoringCase(TrimOf(name, kBlanks), section);
       continue;
@@ -55,10 +56,18 @@ inline std::string IniValue(std::string_view text, std::string_view section, std
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
       value = value.substr(1, value.size() - 2);
-    value = value.substr(0, bufferSize - 1);
-    return std::string(value.substr(0, value.find('\0')));
+    return std::string(value);
   }
-  return {};
+  return std::nullopt;
+}
+
+// The value as a caller reads it into a buffer of bufferSize bytes and takes it as a C string:
+// cut to bufferSize - 1 bytes and at a NUL; empty when the file has none.
+inline std::string IniValue(std::string_view text, std::string_view section, std::string_view key,
+                            std::size_t bufferSize) {
+  std::string value = IniEntry(text, section, key).value_or(std::string());
+  value.resize(std::min(value.size(), bufferSize - 1));
+  return value.substr(0, value.find('\0'));
 }
 
 // A comma list of the stand-ins: the parts between commas, each without its white space at

@@ -1,86 +1,28 @@
-// The run settings and the model file read from files of any content, against a reader of the
-// INI rules written here: lines end at a line feed (a carriage return before it does not
-// count); a line whose text (without surrounding blanks, tabs and line ends) begins with "["
-// opens the section named up to its first "]"; in a section a line "key=value" gives the
-// value, both sides without surrounding blanks and a value in matching quotes without them;
-// lines beginning with ";" are comments; names are compared ignoring ASCII case; only the
-// first section of a name and the first line of a key count. Then the settings' rules: a text
-// is whole up to its first NUL, however long; an integer is the leading decimal number
-// of the value's first 63 characters (blanks, one sign, digits, modulo 2^32; no digits give
-// 0) and the default for a missing key or an empty value; a boolean is an integer above 0.
-// Reading never changes the file.
+// The run settings and the model file read from files of any content, against the reference
+// INI reader (ReferenceText.h) and the settings' rules: a text is whole up to its first NUL,
+// however long; an integer is the leading decimal number of the value's first 63 characters
+// (blanks, one sign, digits, modulo 2^32; no digits give 0) and the default for a missing key
+// or an empty value; a boolean is an integer above 0. Reading never changes the file.
 #include <cstdint>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "FuzzTarget.h"
+#include "ReferenceText.h"
 #include "RunConfig.h"
 
 namespace {
 
-using Values = std::map<std::pair<std::string, std::string>, std::string>;
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-std::string Stripped(const std::string& text) {
-  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && isBlank(text[begin])) ++begin;
-  while (end > begin && isBlank(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
-
-std::string WithoutQuotes(const std::string& value) {
-  const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-                      value.back() == value.front();
-  return quoted ? value.substr(1, value.size() - 2) : value;
-}
-
-Values ReadIni(const std::string& content) {
-  Values values;
-  std::map<std::string, bool> sectionsSeen;
-  std::optional<std::string> section;  // the section whose lines count, if any
-  std::size_t start = 0;
-  while (start < content.size()) {
-    std::size_t end = content.find('\n', start);
-    if (end == std::string::npos) end = content.size();
-    std::string line = content.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string text = Stripped(line);
-    if (text.empty() || text.front() == ';') continue;
-    if (text.front() == '[') {
-      const std::string name = Lower(Stripped(text.substr(1, text.find(']') - 1)));
-      section = sectionsSeen[name] ? std::nullopt : std::optional(name);
-      sectionsSeen[name] = true;
-      continue;
-    }
-    const std::size_t equals = text.find('=');
-    if (!section || equals == std::string::npos) continue;
-    values.emplace(std::pair{*section, Lower(Stripped(text.substr(0, equals)))},
-                   WithoutQuotes(Stripped(text.substr(equals + 1))));
-  }
-  return values;
-}
-
 class Expected {
  public:
-  Expected(const Values& values, std::string section)
-      : values_(values), section_(std::move(section)) {}
+  Expected(const std::string& content, std::string section)
+      : content_(content), section_(std::move(section)) {}
 
   std::optional<std::string> Value(const std::string& key) const {
-    const auto found = values_.find({Lower(section_), Lower(key)});
-    if (found == values_.end()) return std::nullopt;
-    return found->second;
+    return reference::IniEntry(content_, section_, key);
   }
 
   std::string Text(const std::string& key, const std::string& fallback) const {
@@ -106,7 +48,7 @@ class Expected {
   }
 
  private:
-  const Values& values_;
+  const std::string& content_;
   std::string section_;
 };
 
@@ -152,7 +94,6 @@ FUZZ_TARGET(run_config) {
   const std::string runFile = fuzzing::WriteScratchFile("RunConfig.ini", data, size);
   const std::string modelFile = fuzzing::WriteScratchFile("Name/T40.ini", data, size);
   const std::string content(reinterpret_cast<const char*>(data), size);
-  const Values values = ReadIni(content);
 
   static CRunConfig config;  // big; one for all runs, every value is read anew
   const std::string folder = fuzzing::ScratchFolder();
@@ -161,10 +102,10 @@ FUZZ_TARGET(run_config) {
   config.WorkDir[folder.size()] = '\0';
 
   config.Load();
-  CheckRunSettings(config, Expected(values, "RUN"));
+  CheckRunSettings(config, Expected(content, "RUN"));
 
   config.LoadModelFile("T40");
-  const Expected model(values, "SET");
+  const Expected model(content, "SET");
   FUZZ_CHECK(config.Chip == model.Integer("Chip", 254));
   FUZZ_CHECK(config.Clock == model.Integer("Clock", 1));
   FUZZ_CHECK(config.FlashType == model.Integer("FlashType", 0));
