@@ -94,8 +94,13 @@ bool OnlyTheEntryChanged(const std::vector<std::string>& before,
          after[before.size()] == "[RUN]" && after[before.size() + 1] == entry;
 }
 
+// A name as the functions compare it: without its blanks at both ends (in the file and in a
+// call alike), ignoring case.
 std::string SameName(const std::string& a) {
-  std::string lower = a;
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  const auto begin = std::find_if_not(a.begin(), a.end(), blank);
+  const auto end = std::find_if_not(a.rbegin(), a.rend(), blank).base();
+  std::string lower(begin, begin < end ? end : begin);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return lower;
 }
