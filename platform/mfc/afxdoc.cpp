@@ -71,6 +71,7 @@ void AddAccelerators(QWidget* frameWidget, const std::vector<afx::ACCEL>& table,
 QScrollArea* ScrollingArea(QWidget* form) {
   auto* area = new QScrollArea;
   area->setFrameShape(QFrame::NoFrame);
+  area->setFocusPolicy(Qt::NoFocus);  // the focus goes to the controls, never to the view
   area->setWidget(form);
   QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* focus) {
     if (focus && area->widget() && area->widget()->isAncestorOf(focus))

@@ -35,6 +35,17 @@ TEST_F(ShellTest, TheFrameHasTheTitleTheMenuAndNoMaximiseBox) {
   EXPECT_EQ(area->widget(), View()->GetWidget());
 }
 
+// The form's scrolling is no stop of its own: Tab goes round the form's controls only.
+TEST_F(ShellTest, TabGoesRoundTheFormsControlsOnly) {
+  View()->GetDlgItem(kName)->SetFocus();
+  for (int press = 0; press < 12; ++press) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    CWnd* focus = CWnd::GetFocus();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->GetParent(), View()) << "after " << press + 1 << " presses";
+  }
+}
+
 // The frame's client size before and after ResizeParentToFit, as differences from the size
 // that holds the whole form.
 struct FitCase {
