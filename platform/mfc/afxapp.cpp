@@ -6,11 +6,18 @@
 #include <cstring>
 
 #include "afxgdiobjects.h"
+#include "win32/display.h"
 #include "win32/gui_thread.h"
 
 namespace {
 
 CWinApp* theApplication = nullptr;
+
+// The program's file name without its folder.
+const char* ProgramName(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
 
 }  // namespace
 
@@ -144,10 +151,8 @@ BOOL AfxWinInit(int argc, char** argv) {
   app->m_arguments.clear();
   for (int i = 1; i < argc; ++i) app->m_arguments.emplace_back(argv[i]);
   if (app->m_pszAppName == nullptr) {
-    if (!app->m_strAppName.LoadString(AFX_IDS_APP_TITLE) && argc > 0) {
-      const char* slash = std::strrchr(argv[0], '/');
-      app->m_strAppName = slash ? slash + 1 : argv[0];
-    }
+    if (!app->m_strAppName.LoadString(AFX_IDS_APP_TITLE) && argc > 0)
+      app->m_strAppName = ProgramName(argv[0]);
     app->m_pszAppName = app->m_strAppName;
   }
   return TRUE;
@@ -161,6 +166,7 @@ void AfxWinTerm() {
 }
 
 int AfxWinMain(int argc, char** argv) {
+  if (!win32::RequireDisplay(argc > 0 ? ProgramName(argv[0]) : "")) return 1;
   static int qtArgc;  // QApplication keeps a reference to the count
   qtArgc = argc;
   QApplication qtApp(qtArgc, argv);

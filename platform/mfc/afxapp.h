@@ -82,7 +82,8 @@ void AfxEnableControlContainer();
 
 // The framework's entry: makes the Qt application on this thread (the GUI thread), then
 // AfxWinInit, InitInstance and, when it succeeded, the event loop; then AfxWinTerm and
-// ExitInstance. Register the resources first. Returns the exit code.
+// ExitInstance. Register the resources first. Returns the exit code; without a display to
+// show windows on, 1 at once, after one line on standard error.
 int AfxWinMain(int argc, char** argv);
 // The parts of AfxWinMain around InitInstance, for a Qt application that exists already
 // (tests): binds the GUI thread, takes the arguments and the application title...

@@ -1,8 +1,11 @@
 #include "afxdoc.h"
 
+#include <QApplication>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <algorithm>
 #include <utility>
@@ -61,6 +64,20 @@ void AddAccelerators(QWidget* frameWidget, const std::vector<afx::ACCEL>& table,
       QObject::connect(shortcut, &QShortcut::activated, [frame, id] { SendCommand(frame, id, 1); });
     }
   }
+}
+
+// The frame's client area around a form: scroll bars while the frame is too small for it,
+// and the focus scrolls a control into view, however it got there.
+QScrollArea* ScrollingArea(QWidget* form) {
+  auto* area = new QScrollArea;
+  area->setFrameShape(QFrame::NoFrame);
+  area->setFocusPolicy(Qt::NoFocus);  // the focus goes to the controls, never to the view
+  area->setWidget(form);
+  QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* focus) {
+    if (focus && area->widget() && area->widget()->isAncestorOf(focus))
+      area->ensureWidgetVisible(focus, 0, 0);
+  });
+  return area;
 }
 
 }  // namespace
@@ -157,14 +174,16 @@ void CView::PostNcDestroy() {
   delete this;
 }
 
-void CScrollView::ResizeParentToFit(BOOL) {
+void CScrollView::ResizeParentToFit(BOOL shrinkOnly) {
   CFrameWnd* frame = GetParentFrame();
   if (!frame) return;
   OnGuiThread([&] {
     auto* window = qobject_cast<QMainWindow*>(frame->GetWidget());
     if (!window) return;
     const int menuHeight = window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
-    window->resize(m_totalSize.cx, m_totalSize.cy + menuHeight);
+    QSize size(m_totalSize.cx, m_totalSize.cy + menuHeight);
+    if (shrinkOnly) size = size.boundedTo(window->size());
+    window->resize(size);
     if (!(frame->GetStyle() & WS_THICKFRAME)) window->setFixedSize(window->size());
   });
 }
@@ -187,7 +206,8 @@ BOOL CFormView::Create(LPCTSTR, LPCTSTR, DWORD style, const RECT&, CWnd* parent,
     const QSize size = afx::BuildDialogItems(created, *form);
     m_totalSize = CSize(size.width(), size.height());
     widget->resize(size);
-    if (auto* frame = qobject_cast<QMainWindow*>(parentWidget)) frame->setCentralWidget(widget);
+    if (auto* frame = qobject_cast<QMainWindow*>(parentWidget))
+      frame->setCentralWidget(ScrollingArea(widget));
     widget->setVisible(style & WS_VISIBLE);
     created->RefreshColours(true);
     return TRUE;
@@ -230,6 +250,10 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
   const bool created = OnGuiThread([&]() -> bool {
     auto* widget = new QMainWindow(nullptr, afx::TopLevelFlags(finalStyle));
     widget->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QSize area = screen->availableGeometry().size();
+      widget->resize(area.width() * 3 / 4, area.height() * 3 / 4);
+    }
     widget->setWindowTitle(afx::ToQString(cs.lpszName));
     auto window = std::make_unique<afx::Window>(widget, 0, finalStyle & ~WS_VISIBLE, 0,
                                                 cs.lpszName ? cs.lpszName : "", true);

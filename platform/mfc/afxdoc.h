@@ -81,8 +81,8 @@ class CView : public CWnd {
 class CScrollView : public CView {
   DECLARE_DYNAMIC(CScrollView)
  public:
-  // Sizes the parent frame so that its client area is the view's whole size. A frame here
-  // has no large default size to shrink from, so shrinkOnly fits it exactly as well.
+  // Sizes the parent frame so that its client area holds the view's whole size. Shrink only:
+  // each side only gets smaller, and what does not fit stays behind the scroll bars.
   void ResizeParentToFit(BOOL shrinkOnly = TRUE);
   CSize GetTotalSize() const { return m_totalSize; }
 
@@ -93,7 +93,9 @@ class CScrollView : public CView {
   DECLARE_MESSAGE_MAP()
 };
 
-// A view whose child controls come from a dialog template.
+// A view whose child controls come from a dialog template. In a frame it scrolls: scroll bars
+// appear while the frame is smaller than the form, and a control that takes the focus is
+// scrolled into view.
 class CFormView : public CScrollView {
   DECLARE_DYNAMIC(CFormView)
  public:
@@ -110,6 +112,8 @@ class CFormView : public CScrollView {
 };
 
 // The main window: title, menu, accelerators and icon of its resource number, and one view.
+// A new frame is three quarters of the screen's work area wide and high, the system's default
+// size for a main window, from which a view may shrink it.
 class CFrameWnd : public CWnd {
   DECLARE_DYNAMIC(CFrameWnd)
  public:

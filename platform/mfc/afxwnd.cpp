@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QScrollArea>
 #include <QWidget>
 #include <utility>
 
@@ -250,7 +251,14 @@ void CWnd::GetClientRect(LPRECT rect) const {
   if (!rect) return;
   *rect = OnGuiThread([&]() -> RECT {
     QWidget* widget = GetWidget();
-    return widget ? RECT{0, 0, widget->width(), widget->height()} : RECT{0, 0, 0, 0};
+    if (!widget) return RECT{0, 0, 0, 0};
+    QSize size = widget->size();
+    // A view scrolled in its frame: the client area is the part in view.
+    if (const QWidget* viewport = widget->parentWidget())
+      if (auto* area = qobject_cast<const QScrollArea*>(viewport->parentWidget());
+          area && area->widget() == widget)
+        size = viewport->size();
+    return RECT{0, 0, size.width(), size.height()};
   });
 }
 

@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTest>
 #include <QTimer>
@@ -67,6 +70,45 @@ TEST_F(ShellTest, MainWindowIsTitledAndHasNoMaximiseBox) {
   EXPECT_TRUE(View()->IsKindOf(RUNTIME_CLASS(CPantrelView)));
   EXPECT_TRUE(View()->GetDocument()->IsKindOf(RUNTIME_CLASS(CPantrelDoc)));
   EXPECT_EQ(AfxGetApp(), &theApp);
+}
+
+// On a desktop screen the start-up's fit gives the window exactly the form's size.
+TEST_F(ShellTest, MainWindowOpensAtTheFormsSize) {
+  ASSERT_TRUE(StartApplication());
+  QApplication::processEvents();
+  auto* window = qobject_cast<QMainWindow*>(Frame()->GetWidget());
+  ASSERT_NE(window, nullptr);
+  const CSize form = View()->GetTotalSize();
+  EXPECT_EQ(window->centralWidget()->size(), QSize(form.cx, form.cy));
+  for (const QScrollBar* bar : window->findChildren<QScrollBar*>())
+    EXPECT_FALSE(bar->isVisible()) << bar->orientation();
+}
+
+// A window smaller than the form scrolls, and the focus brings each control into view.
+TEST_F(ShellTest, SmallWindowScrollsEveryControlIntoView) {
+  OpenFormOnlyWindow();
+  Frame()->MoveWindow(0, 0, 600, 400);
+  QApplication::processEvents();
+  auto* area = Frame()->GetWidget()->findChild<QScrollArea*>();
+  ASSERT_NE(area, nullptr) << "the form does not scroll";
+  EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+  CRect client;
+  View()->GetClientRect(client);  // the part in view
+  EXPECT_EQ(QSize(client.Width(), client.Height()), area->viewport()->size());
+  const auto inView = [this, area](int id) {
+    const QWidget* control = View()->GetDlgItem(id)->GetWidget();
+    return area->viewport()->rect().contains(
+        QRect(control->mapTo(area->viewport(), QPoint(0, 0)), control->size()));
+  };
+  EXPECT_FALSE(inView(IDC_START));  // below the window's edge at first
+  EXPECT_FALSE(inView(IDC_SET_SCAT));
+  for (int id : {IDC_START, IDC_STOP, IDC_STATUS_EDIT, IDC_SET_SCAT}) {
+    View()->GetDlgItem(id)->SetFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(inView(id)) << id;
+  }
+  SaveScreenshot("mirandol-form-scrolled.png");
 }
 
 TEST_F(ShellTest, MenuHoldsOnlyTheAboutItem) {

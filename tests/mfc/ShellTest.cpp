@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <stdexcept>
@@ -30,9 +31,58 @@ TEST_F(ShellTest, TheFrameHasTheTitleTheMenuAndNoMaximiseBox) {
   ASSERT_EQ(menus[0]->menu()->actions().size(), 1);
   EXPECT_EQ(menus[0]->menu()->actions()[0]->text(), "About This Tool");
   EXPECT_EQ(::FindWindowA(nullptr, "Form Test V1"), Frame()->GetSafeHwnd());
-  // The frame fits the form.
-  EXPECT_EQ(window->centralWidget(), View()->GetWidget());
+  // The form scrolls inside the frame.
+  auto* area = qobject_cast<QScrollArea*>(window->centralWidget());
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->widget(), View()->GetWidget());
 }
+
+// The form's scrolling is no stop of its own: Tab goes round the form's controls only.
+TEST_F(ShellTest, TabGoesRoundTheFormsControlsOnly) {
+  View()->GetDlgItem(kName)->SetFocus();
+  for (int press = 0; press < 12; ++press) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    CWnd* focus = CWnd::GetFocus();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->GetParent(), View()) << "after " << press + 1 << " presses";
+  }
+}
+
+// The frame's client size before and after ResizeParentToFit, as differences from the size
+// that holds the whole form.
+struct FitCase {
+  const char* name;
+  BOOL shrinkOnly;
+  QSize before;
+  QSize after;
+};
+
+class ResizeParentToFitTest : public FormTest, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(ResizeParentToFitTest, ShrinksOnlyOrFitsExactly) {
+  auto* window = qobject_cast<QMainWindow*>(Frame()->GetWidget());
+  ASSERT_NE(window, nullptr);
+  const CSize form = View()->GetTotalSize();
+  const QSize fit(form.cx, form.cy + window->menuBar()->sizeHint().height());
+  const QSize before = fit + GetParam().before;
+  Frame()->MoveWindow(10, 10, before.width(), before.height());
+  QApplication::processEvents();
+  ASSERT_EQ(window->size(), before);
+  View()->ResizeParentToFit(GetParam().shrinkOnly);
+  QApplication::processEvents();
+  EXPECT_EQ(window->size(), fit + GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ResizeParentToFitTest,
+    ::testing::Values(
+        FitCase{"LargerShrinks", TRUE, QSize(100, 80), QSize(0, 0)},
+        FitCase{"SmallerStays", TRUE, QSize(-100, -80), QSize(-100, -80)},
+        FitCase{"WiderButLowerShrinksItsWidthOnly", TRUE, QSize(100, -80), QSize(0, -80)},
+        FitCase{"LowerButWiderShrinksItsHeightOnly", TRUE, QSize(-100, 80), QSize(-100, 0)},
+        FitCase{"ExactFromLarger", FALSE, QSize(100, 80), QSize(0, 0)},
+        FitCase{"ExactFromSmaller", FALSE, QSize(-100, -80), QSize(0, 0)}),
+    [](const ::testing::TestParamInfo<FitCase>& info) { return info.param.name; });
 
 TEST_F(ShellTest, CommandsGoToViewDocumentFrameThenApplicationAndUnhandledOnesDoNothing) {
   CFrameWnd* frame = Frame();

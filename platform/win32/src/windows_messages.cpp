@@ -5,7 +5,7 @@
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QPointer>
-#include <QTimer>
+#include <QTimerEvent>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -85,9 +86,90 @@ WindowProcedure ProcedureOf(HWND window) {
 
 // --- timers (GUI thread only) ------------------------------------------------------------------
 
-std::map<std::pair<HWND, UINT_PTR>, QTimer*> timers;
+// Every timer is one Qt timer of one object of the GUI thread, so that a kill frees it at once,
+// also from the timer's own tick, and nothing of it waits for a later turn of the event loop
+// (which may never come once the loop has ended).
+using TimerKey = std::pair<HWND, UINT_PTR>;
+
+struct Timer {
+  int qtTimer;
+  TIMERPROC callback;
+};
+
+std::map<TimerKey, Timer> timers;
 std::mutex activeTimersMutex;
-std::map<std::pair<HWND, UINT_PTR>, bool> activeTimers;  // for KillTimer's answer on any thread
+std::map<TimerKey, bool> activeTimers;  // for KillTimer's answer on any thread
+
+class TimerHost : public QObject {
+ public:
+  ~TimerHost() override { timers.clear(); }  // its Qt timers go with it
+
+ protected:
+  void timerEvent(QTimerEvent* event) override;
+};
+
+QPointer<TimerHost> timerHost;
+
+void StopTimer(std::map<TimerKey, Timer>::iterator timer) {
+  if (timerHost) timerHost->killTimer(timer->second.qtTimer);
+  timers.erase(timer);
+}
+
+// Kills the timers whose key matches, and forgets them for KillTimer as well.
+template <typename Match>
+void StopTimers(Match match) {
+  for (auto timer = timers.begin(); timer != timers.end();) {
+    const auto next = std::next(timer);
+    if (match(timer->first)) {
+      {
+        std::lock_guard lock(activeTimersMutex);
+        activeTimers.erase(timer->first);
+      }
+      StopTimer(timer);
+    }
+    timer = next;
+  }
+}
+
+// The timers' object, made on first use; it goes with the Qt application, and the timers
+// still set when the event loop ends are killed then.
+TimerHost& Host() {
+  if (!timerHost) {
+    QCoreApplication* app = QCoreApplication::instance();
+    timerHost = new TimerHost;
+    timerHost->setParent(app);
+    QObject::connect(app, &QCoreApplication::aboutToQuit, timerHost,
+                     [] { StopTimers([](const TimerKey&) { return true; }); });
+  }
+  return *timerHost;
+}
+
+void StartTimer(const TimerKey& key, UINT elapse, TIMERPROC callback) {
+  if (key.first != nullptr && !IsWindow(key.first)) {  // the window went before the call came
+    std::lock_guard lock(activeTimersMutex);
+    activeTimers.erase(key);
+    return;
+  }
+  // Windows' timers keep to about a tick; Qt's default coarse timers may be 5 % late.
+  const int qtTimer = Host().startTimer(std::chrono::milliseconds(elapse), Qt::PreciseTimer);
+  const auto [timer, added] = timers.try_emplace(key, Timer{qtTimer, callback});
+  if (!added) {  // set again: the new period and callback replace the old
+    Host().killTimer(timer->second.qtTimer);
+    timer->second = Timer{qtTimer, callback};
+  }
+}
+
+void TimerHost::timerEvent(QTimerEvent* event) {
+  const auto timer = std::find_if(timers.begin(), timers.end(), [&](const auto& entry) {
+    return entry.second.qtTimer == event->timerId();
+  });
+  if (timer == timers.end()) return;
+  const auto [window, id] = timer->first;
+  if (TIMERPROC callback = timer->second.callback)
+    callback(window, WM_TIMER, id, GetTickCount());
+  else
+    SendMessageA(window, WM_TIMER, id, 0);
+}
 
 // --- the window system during a wait ---------------------------------------------------------
 
@@ -138,15 +220,6 @@ void ServeWindowSystem() {
                                   QEventLoop::ExcludeSocketNotifiers |
                                   QEventLoop::X11ExcludeTimers);
   app->removeEventFilter(&Repaints());
-}
-
-void RunOnGuiThreadLater(std::function<void()> work) {
-  if (win32::IsGuiThread()) {
-    work();
-    return;
-  }
-  if (QCoreApplication* app = QCoreApplication::instance())
-    QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -290,12 +363,20 @@ HWND CreateWindowHandle(const std::string& title, WindowProcedure procedure) {
 }
 
 void DestroyWindowHandle(HWND window) {
-  std::unique_ptr<detail::TitleLock> released;
-  std::lock_guard lock(windowsMutex);
-  const auto it = windows.find(window);
-  if (it == windows.end()) return;
-  released = std::move(it->second.titleLock);
-  windows.erase(it);
+  {
+    std::unique_ptr<detail::TitleLock> released;
+    std::lock_guard lock(windowsMutex);
+    const auto it = windows.find(window);
+    if (it == windows.end()) return;
+    released = std::move(it->second.titleLock);
+    windows.erase(it);
+  }
+  SendNotifyCall(
+      [window] { StopTimers([window](const TimerKey& key) { return key.first == window; }); });
+}
+
+int TimerCount() {
+  return static_cast<int>(timers.size());
 }
 
 }  // namespace win32
@@ -353,20 +434,9 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback) {
     std::lock_guard lock(activeTimersMutex);
     activeTimers[{window, id}] = true;
   }
-  RunOnGuiThreadLater([window, id, elapse, callback] {
-    QTimer*& timer = timers[{window, id}];
-    if (timer == nullptr) {
-      timer = new QTimer();
-      // Windows' timers keep to about a tick; Qt's default coarse timers may be 5 % late.
-      timer->setTimerType(Qt::PreciseTimer);
-      QObject::connect(timer, &QTimer::timeout, [window, id, callback] {
-        if (callback)
-          callback(window, WM_TIMER, id, GetTickCount());
-        else
-          SendMessageA(window, WM_TIMER, id, 0);
-      });
-    }
-    timer->start(static_cast<int>(elapse));
+  // Among the sent calls: a GUI thread that waits for the worker has set it when the wait ends.
+  win32::SendNotifyCall([window, id, elapse, callback] {
+    StartTimer({window, id}, elapse, callback);
   });
   return id;
 }
@@ -376,12 +446,8 @@ BOOL KillTimer(HWND window, UINT_PTR id) {
     std::lock_guard lock(activeTimersMutex);
     if (activeTimers.erase({window, id}) == 0) return FALSE;
   }
-  RunOnGuiThreadLater([window, id] {
-    const auto it = timers.find({window, id});
-    if (it == timers.end()) return;
-    it->second->stop();
-    it->second->deleteLater();
-    timers.erase(it);
+  win32::SendNotifyCall([window, id] {
+    if (const auto timer = timers.find({window, id}); timer != timers.end()) StopTimer(timer);
   });
   return TRUE;
 }

@@ -47,6 +47,9 @@ void WaitServingSentCalls(const std::function<bool()>& done);
 // Tells a waiting GUI thread to look at its condition again.
 void WakeGuiWaiters();
 
+// How many timers the GUI thread holds, set and not yet killed and freed; GUI thread only.
+int TimerCount();
+
 // A top-level window with a title is visible to FindWindowA, also from other processes.
 HWND CreateWindowHandle(const std::string& title, WindowProcedure procedure);
 void DestroyWindowHandle(HWND window);
@@ -62,6 +65,7 @@ BOOL IsWindow(HWND window);
 HWND FindWindowA(LPCSTR className, LPCSTR windowName);
 
 // Callable from any thread; ticks arrive on the GUI thread as WM_TIMER (or through the
-// callback). Returns the timer id, 0 on failure.
+// callback). Returns the timer id, 0 on failure. Set and kill reach the GUI thread among the
+// sent calls; a window's timers end with the window, and every timer ends with the event loop.
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback);
 BOOL KillTimer(HWND window, UINT_PTR id);
