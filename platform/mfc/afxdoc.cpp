@@ -74,8 +74,12 @@ QScrollArea* ScrollingArea(QWidget* form) {
   area->setFocusPolicy(Qt::NoFocus);  // the focus goes to the controls, never to the view
   area->setWidget(form);
   QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* focus) {
-    if (focus && area->widget() && area->widget()->isAncestorOf(focus))
-      area->ensureWidgetVisible(focus, 0, 0);
+    const QWidget* form = area->widget();
+    if (!focus || !form || !form->isAncestorOf(focus)) return;
+    // The whole control: ensureWidgetVisible shows only the text cursor of an edit.
+    const QRect control(focus->mapTo(form, QPoint(0, 0)), focus->size());
+    area->ensureVisible(control.center().x(), control.center().y(), control.width() / 2 + 1,
+                        control.height() / 2 + 1);
   });
   return area;
 }
