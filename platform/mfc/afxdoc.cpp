@@ -254,6 +254,8 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
   const bool created = OnGuiThread([&]() -> bool {
     auto* widget = new QMainWindow(nullptr, afx::TopLevelFlags(finalStyle));
     widget->setAttribute(Qt::WA_DeleteOnClose, false);
+    // A new frame takes most of the screen, as an overlapped window's default size does, so
+    // that fitting it to its form by shrinking keeps it on a small screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
       const QSize area = screen->availableGeometry().size();
       widget->resize(area.width() * 3 / 4, area.height() * 3 / 4);
