@@ -254,12 +254,10 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
   const bool created = OnGuiThread([&]() -> bool {
     auto* widget = new QMainWindow(nullptr, afx::TopLevelFlags(finalStyle));
     widget->setAttribute(Qt::WA_DeleteOnClose, false);
-    // A new frame takes most of the screen, as an overlapped window's default size does, so
-    // that fitting it to its form by shrinking keeps it on a small screen.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QSize area = screen->availableGeometry().size();
-      widget->resize(area.width() * 3 / 4, area.height() * 3 / 4);
-    }
+    // A new frame may take the screen's whole work area: fitting it to its form by shrinking
+    // then gives the form's size wherever that fits, and a frame that scrolls where it does not.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      widget->resize(screen->availableGeometry().size());
     widget->setWindowTitle(afx::ToQString(cs.lpszName));
     auto window = std::make_unique<afx::Window>(widget, 0, finalStyle & ~WS_VISIBLE, 0,
                                                 cs.lpszName ? cs.lpszName : "", true);
