@@ -43,16 +43,16 @@ bool CIniFile::GetBool(LPCTSTR section, LPCTSTR key, bool defaultValue) const {
   return GetInt(section, key, defaultValue ? 1 : 0) > 0;
 }
 
-void CIniFile::WriteInt(LPCTSTR section, LPCTSTR key, int value) const {
+bool CIniFile::WriteInt(LPCTSTR section, LPCTSTR key, int value) const {
   CString text;
   text.Format("%d", value);
-  WriteString(section, key, text);
+  return WriteString(section, key, text);
 }
 
-void CIniFile::WriteString(LPCTSTR section, LPCTSTR key, LPCTSTR text) const {
-  WritePrivateProfileStringA(section, key, text, GetPath());
+bool CIniFile::WriteString(LPCTSTR section, LPCTSTR key, LPCTSTR text) const {
+  return WritePrivateProfileStringA(section, key, text, GetPath()) != FALSE;
 }
 
-void CIniFile::WriteBool(LPCTSTR section, LPCTSTR key, bool value) const {
-  WriteString(section, key, value ? "1" : "0");
+bool CIniFile::WriteBool(LPCTSTR section, LPCTSTR key, bool value) const {
+  return WriteString(section, key, value ? "1" : "0");
 }

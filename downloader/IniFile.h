@@ -25,9 +25,10 @@ class CIniFile {
   // True exactly when the stored integer is greater than 0.
   bool GetBool(LPCTSTR section, LPCTSTR key, bool defaultValue) const;
 
-  void WriteInt(LPCTSTR section, LPCTSTR key, int value) const;
-  void WriteString(LPCTSTR section, LPCTSTR key, LPCTSTR text) const;
-  void WriteBool(LPCTSTR section, LPCTSTR key, bool value) const;
+  // False when the file did not take the value (it then keeps its old one).
+  bool WriteInt(LPCTSTR section, LPCTSTR key, int value) const;
+  bool WriteString(LPCTSTR section, LPCTSTR key, LPCTSTR text) const;
+  bool WriteBool(LPCTSTR section, LPCTSTR key, bool value) const;
 
  private:
   mutable std::mutex m_pathLock;

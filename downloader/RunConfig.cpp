@@ -234,10 +234,5 @@ CNvKeepList CRunConfig::CopyNvList() const {
 }
 
 bool CRunConfig::WritePortState(int port, int state) {
-  const CString path = RunIni.GetPath();
-  if (path.IsEmpty()) return false;
-  // The accessor's writes drop the profile function's result; a resume state needs it.
-  CString value;
-  value.Format("%d", state);
-  return WritePrivateProfileStringA(kRunSection, PortStateKey(port), value, path) != FALSE;
+  return !RunIni.GetPath().IsEmpty() && RunIni.WriteInt(kRunSection, PortStateKey(port), state);
 }

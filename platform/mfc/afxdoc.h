@@ -112,8 +112,7 @@ class CFormView : public CScrollView {
 };
 
 // The main window: title, menu, accelerators and icon of its resource number, and one view.
-// A new frame is three quarters of the screen's work area wide and high, the system's default
-// size for a main window, from which a view may shrink it.
+// A new frame takes the screen's work area, from which a view may shrink it.
 class CFrameWnd : public CWnd {
   DECLARE_DYNAMIC(CFrameWnd)
  public:

@@ -1,6 +1,6 @@
-// Small reference readers, written from the file rules, that the targets of the stand-ins'
-// INI files compare the code with: one value of an INI file as a caller with a fixed buffer
-// gets it, and the comma lists of the stand-ins.
+// Small reference readers, written from the file rules, that the fuzz targets compare the code
+// with: one value of an INI file, whole or as a caller with a fixed buffer gets it, the comma
+// lists of the stand-ins, and the C library's white space.
 #pragma once
 
 #include <algorithm>
@@ -11,8 +11,16 @@
 
 namespace reference {
 
+// What the C library's number readers skip: space, tab, line feed, vertical tab, form feed and
+// carriage return.
+constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+
 inline bool IsAnyOf(char c, std::string_view set) {
   return set.find(c) != std::string_view::npos;
+}
+
+inline bool IsWhiteSpace(char c) {
+  return IsAnyOf(c, kWhiteSpace);
 }
 
 inline std::string_view TrimOf(std::string_view text, std::string_view blanks) {
@@ -73,7 +81,6 @@ inline std::string IniValue(std::string_view text, std::string_view section, std
 // A comma list of the stand-ins: the parts between commas, each without its white space at
 // both ends; a text that is only white space is the empty list.
 inline std::vector<std::string> CommaList(std::string_view text) {
-  constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
   if (TrimOf(text, kWhiteSpace).empty()) return {};
   std::vector<std::string> parts;
   for (;;) {

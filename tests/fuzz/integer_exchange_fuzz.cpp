@@ -10,15 +10,12 @@
 #include <string>
 
 #include "FuzzTarget.h"
+#include "ReferenceText.h"
 
 namespace {
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
-}
-
-bool IsWhiteSpace(char c) {
-  return IsBlank(c) || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 bool IsDigit(char c) {
@@ -29,7 +26,7 @@ bool ExpectedInteger(const std::string& text, int& value) {
   std::size_t at = 0;
   while (at < text.size() && IsBlank(text[at])) ++at;
   const bool writtenAsZero = at < text.size() && text[at] == '0';
-  while (at < text.size() && IsWhiteSpace(text[at])) ++at;
+  while (at < text.size() && reference::IsWhiteSpace(text[at])) ++at;
   const bool negative = at < text.size() && text[at] == '-';
   if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
   const std::size_t digits = at;

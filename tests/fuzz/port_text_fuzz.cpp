@@ -10,6 +10,7 @@
 
 #include "FuzzTarget.h"
 #include "PantrelView.h"
+#include "ReferenceText.h"
 
 namespace {
 
@@ -20,16 +21,12 @@ char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool IsWhiteSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool ExpectedComNumber(const std::string& portText, std::int32_t& comNumber) {
   std::string text = portText.substr(0, kCharactersUsed);
   for (char& c : text) c = Upper(c);
   if (text.find("COM") == std::string::npos) return false;
   std::size_t at = 3;
-  while (at < text.size() && IsWhiteSpace(text[at])) ++at;
+  while (at < text.size() && reference::IsWhiteSpace(text[at])) ++at;
   const bool negative = at < text.size() && text[at] == '-';
   if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
   std::int64_t magnitude = 0;

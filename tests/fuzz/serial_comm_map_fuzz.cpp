@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FuzzTarget.h"
+#include "ReferenceText.h"
 #include "win32/registry.h"
 #include "win32/serialports.h"
 
@@ -26,11 +27,7 @@ struct Port {
 };
 
 std::string WithoutBlanks(const std::string& text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-  return text.substr(begin, end - begin);
+  return std::string(reference::TrimOf(text, " \t"));
 }
 
 // The number of a "COMn" name, nothing for any other name.
