@@ -2,13 +2,17 @@
 // scatter file with its ROM images, the boot loader, and the file choices of the form.
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "PantrelView.h"
 #include "VendorGlobals.h"
+#include "win32/characters.h"
 
 namespace {
 
-constexpr int kPathBufferSize = 256;  // what the library takes: at most 255 characters
+constexpr std::size_t kMaxPathCharacters = BROM_MAX_PATH_CHARACTERS;
+constexpr std::size_t kPathBufferSize = BROM_PATH_SIZE;
+static_assert(kPathBufferSize == win32::CharacterBufferSize(kMaxPathCharacters));
 constexpr int kNandFlash = 1;
 constexpr int kClearFlashOnly = 3;
 constexpr int32_t kEnable = 1;
@@ -29,16 +33,31 @@ constexpr LPCTSTR kScatFormat = "Incorrect scatter file format!";
 constexpr LPCTSTR kRomCountError = "Scatter File Get ROM Count Error!";
 constexpr LPCTSTR kScatLoadError = "Scatter File Load Error!";
 constexpr LPCTSTR kRomError = "Incorrect ROM Load Error !!!";
+constexpr LPCTSTR kPathTooLongText = "Path is longer than %zu characters: %s";
 
 constexpr DWORD kFileDialogFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
 
-// The zero-filled buffer the library takes. False when the path does not fit: a cut path
-// could name another file.
+// The zero-filled buffer the library takes. False when the path has more characters than the
+// library takes: a cut path could name another file.
 bool CopyPath(const CString& path, char (&buffer)[kPathBufferSize]) {
   std::memset(buffer, 0, sizeof buffer);
-  if (path.GetLength() >= kPathBufferSize) return false;
-  std::memcpy(buffer, path.GetString(), static_cast<std::size_t>(path.GetLength()));
+  const std::string_view text(path.GetString(), static_cast<std::size_t>(path.GetLength()));
+  if (win32::CharacterCount(text) > kMaxPathCharacters) return false;
+  std::memcpy(buffer, text.data(), text.size());
   return true;
+}
+
+// The box of a failed call: what is too long when the library never saw the path, else the
+// step's own text for busy or for any other code (none when the step has none).
+CString FailureText(int32_t code, const CString& path, LPCTSTR busy, LPCTSTR error) {
+  CString text;
+  if (code == kPathTooLong)
+    text.Format(kPathTooLongText, kMaxPathCharacters, path.GetString());
+  else if (code == BROM_BUSY)
+    text = busy;
+  else if (error)
+    text = error;
+  return text;
 }
 
 // A text field of a library record, which need not end inside the field.
@@ -74,7 +93,7 @@ std::optional<CString> ChooseFile(LPCTSTR defaultExtension, LPCTSTR initialName,
 
 void CPantrelView::ShowSetupError(LPCTSTR text) {
   // Clearing the flash alone needs no download set-up, so its failures are not told.
-  if (m_nOperation != kClearFlashOnly) AfxMessageBox(text, MB_OK);
+  if (m_nOperation != kClearFlashOnly && *text != '\0') AfxMessageBox(text, MB_OK);
 }
 
 CString& CPantrelView::RomPath(int entry) {
@@ -106,7 +125,7 @@ bool CPantrelView::LoadDaFile() {
   const int32_t code =
       CopyPath(m_strDaFile, path) ? BromLoadDa(g_hDaHandle, path, kDaOption) : kPathTooLong;
   if (code == BROM_OK) return true;
-  ShowSetupError(code == BROM_BUSY ? kDaBusy : kDaError);
+  ShowSetupError(FailureText(code, m_strDaFile, kDaBusy, kDaError));
   return false;
 }
 
@@ -114,8 +133,10 @@ bool CPantrelView::LoadScatterFile() {
   char path[kPathBufferSize];
   const BromDlHandle dl = g_hDlHandle;
   int32_t code = CopyPath(m_strScatFile, path) ? BromLoadScatter(dl, path) : kPathTooLong;
-  if (code == BROM_BUSY) ShowSetupError(kScatBusy);
-  if (code != BROM_OK) return false;
+  if (code != BROM_OK) {
+    ShowSetupError(FailureText(code, m_strScatFile, kScatBusy, nullptr));
+    return false;
+  }
 
   code = BromCheckScatter(dl, path, kScatterCheckLevel, kScatterCheckFlags);
   if (code != BROM_OK) {
@@ -148,7 +169,7 @@ bool CPantrelView::SetRomFile(CString path, int romIndex) {
   const int32_t code = CopyPath(path, buffer) ? BromSetRomFile(dl, romIndex, buffer) : kPathTooLong;
   if (code != BROM_OK) {
     // Told whatever the operation: a ROM the operator chose did not load.
-    AfxMessageBox(code == BROM_BUSY ? kScatBusy : kRomError, MB_OK);
+    AfxMessageBox(FailureText(code, path, kScatBusy, kRomError), MB_OK);
     return false;
   }
   BromEnableRom(dl, romIndex, kEnable);
@@ -160,8 +181,10 @@ bool CPantrelView::LoadBootLoader() {
   const BromDlHandle dl = g_hDlHandle;
   const int32_t code =
       CopyPath(m_strBootLoaderFile, path) ? BromLoadBootLoader(dl, path) : kPathTooLong;
-  if (code == BROM_BUSY) ShowSetupError(kScatBusy);
-  if (code != BROM_OK) return false;
+  if (code != BROM_OK) {
+    ShowSetupError(FailureText(code, m_strBootLoaderFile, kScatBusy, nullptr));
+    return false;
+  }
   BromEnableBootLoader(dl, kEnable);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "PantrelView.h"
+#include "win32/characters.h"
 
 namespace {
 
@@ -132,7 +133,8 @@ void CPantrelView::OnInitialUpdate() {
 bool CPantrelView::TakeWorkDir() {
   char* const buffer = m_config.WorkDir;
   const DWORD length = GetCurrentDirectoryA(sizeof m_config.WorkDir, buffer);
-  if (length == 0 || length >= sizeof m_config.WorkDir) {
+  if (length == 0 || length >= sizeof m_config.WorkDir ||
+      win32::CharacterCount(buffer) >= MAX_PATH) {
     // An empty directory keeps every settings file where it belongs: nowhere.
     buffer[0] = '\0';
     m_config.Directory.Empty();

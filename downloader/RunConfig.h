@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "IniFile.h"
+#include "win32/characters.h"
 
 // The names of the files that must survive a flash clear, with the numbers their lines carry.
 struct CNvKeepList {
@@ -93,7 +94,8 @@ class CRunConfig {
   CString DownLoadFileName;
   CString DownLoadFileName2;
   CString RomFileName[kRomFileCount];
-  char WorkDir[MAX_PATH] = {};
+  // Up to MAX_PATH - 1 characters, as on Windows, whatever letters they are.
+  char WorkDir[win32::CharacterBufferSize(MAX_PATH - 1)] = {};
   int PORT = 0;
   int MultiChip = 0;
   int JudgeFlash = 0;

@@ -9,6 +9,7 @@
 int main(int argc, char** argv) {
   if (!win32::RequireDisplay("tornavel")) return 1;
   QApplication qtApplication(argc, argv);
+  win32::TranslateStandardDialogs();
   win32::BindGuiThread();
   const int exitCode = WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
   Application->DestroyComponents();  // the windows go before the Qt application

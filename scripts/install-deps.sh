@@ -2,8 +2,8 @@
 # Installs the Debian packages that building, running and testing need, if any is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev
-  libbenchmark-dev fonts-dejavu-core fonts-noto-cjk xdg-utils
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-translations-l10n libgtest-dev
+  libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-noto-cjk xdg-utils
   libxcb1-dev libx11-dev libxtst-dev xvfb)
 
 missing=()

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "afxgdiobjects.h"
+#include "win32/dialogs.h"
 #include "win32/display.h"
 #include "win32/gui_thread.h"
 
@@ -170,6 +171,7 @@ int AfxWinMain(int argc, char** argv) {
   static int qtArgc;  // QApplication keeps a reference to the count
   qtArgc = argc;
   QApplication qtApp(qtArgc, argv);
+  win32::TranslateStandardDialogs();
   if (!AfxWinInit(argc, argv)) return -1;
   CWinApp* app = AfxGetApp();
   if (app->InitInstance()) app->Run();

@@ -382,10 +382,14 @@ class ListBoxWindow : public Window {
         if (index > count) return LB_ERR;
         list->insertItem(index < 0 ? count : index, ToQString(TextArgument(lParam)));
         return index < 0 ? count : index;
-      case LB_DELETESTRING:
+      case LB_DELETESTRING: {
         if (index < 0 || index >= count) return LB_ERR;
+        const bool wasSelected = list->item(index)->isSelected();
         delete list->takeItem(index);
+        // Windows leaves no line selected; Qt would select a neighbour.
+        if (wasSelected) ClearSelection();
         return count - 1;
+      }
       case LB_RESETCONTENT:
         list->clear();
         return 0;
@@ -397,8 +401,7 @@ class ListBoxWindow : public Window {
       }
       case LB_SETCURSEL:
         if (index < 0 || index >= count) {
-          list->clearSelection();
-          list->setCurrentRow(-1);
+          ClearSelection();
           return LB_ERR;
         }
         list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
@@ -435,6 +438,11 @@ class ListBoxWindow : public Window {
 
  private:
   QListWidget* List() const { return static_cast<QListWidget*>(Widget()); }
+
+  void ClearSelection() {
+    List()->clearSelection();
+    List()->setCurrentRow(-1);
+  }
 
   int Add(const QString& text) {
     QListWidget* list = List();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "afxapp.h"
 #include "afxext.h"
 
 IMPLEMENT_DYNAMIC(CFileDialog, CDialog)
@@ -11,6 +12,8 @@ IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
 
 namespace {
+
+constexpr LPCTSTR kPathTooLongText = "The chosen file's path is longer than %u characters: %s";
 
 // "Text|*.txt||" ends with an empty pair; the seam takes the pairs without it.
 std::string SeamFilter(const CString& filter) {
@@ -39,7 +42,7 @@ CFileDialog::CFileDialog(BOOL openFileDialog, LPCTSTR defaultExtension, LPCTSTR 
   m_ofn.hwndOwner = parent ? parent->m_hWnd : nullptr;
   m_ofn.lpstrFilter = m_strFilter;
   m_ofn.lpstrFile = m_szFileName;
-  m_ofn.nMaxFile = sizeof(m_szFileName);
+  m_ofn.nMaxFile = MAX_PATH;
   m_ofn.Flags = flags;
   m_ofn.lpstrDefExt = m_strDefExt;
 }
@@ -59,7 +62,13 @@ INT_PTR CFileDialog::DoModal() {
   const std::optional<std::string> chosen = win32::ShowFileDialog(request);
   if (!chosen) return IDCANCEL;
   if (m_ofn.lpstrFile && m_ofn.nMaxFile > 0) {
-    if (chosen->size() >= m_ofn.nMaxFile) return IDCANCEL;  // the buffer cannot hold the path
+    // A cut path could name another file.
+    if (win32::CharacterCount(*chosen) >= m_ofn.nMaxFile) {
+      CString text;
+      text.Format(kPathTooLongText, static_cast<unsigned>(m_ofn.nMaxFile - 1), chosen->c_str());
+      AfxMessageBox(text, MB_OK);
+      return IDCANCEL;
+    }
     std::memcpy(m_ofn.lpstrFile, chosen->c_str(), chosen->size() + 1);
   }
   return IDOK;

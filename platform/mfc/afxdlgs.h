@@ -2,6 +2,7 @@
 #pragma once
 
 #include "afxdlg.h"
+#include "win32/characters.h"
 
 constexpr DWORD OFN_READONLY = 0x1;
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x2;
@@ -16,7 +17,7 @@ struct OPENFILENAME {
   HWND hwndOwner;
   LPCSTR lpstrFilter;
   LPSTR lpstrFile;
-  DWORD nMaxFile;
+  DWORD nMaxFile;  // in characters with the terminating zero; UTF-8 takes up to 4 bytes each
   LPCSTR lpstrInitialDir;
   LPCSTR lpstrTitle;
   DWORD Flags;
@@ -33,7 +34,9 @@ class CFileDialog : public CDialog {
                        DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                        LPCTSTR filter = nullptr, CWnd* parent = nullptr);
 
-  INT_PTR DoModal() override;   // IDOK with a chosen file, IDCANCEL
+  // IDOK with a chosen file; IDCANCEL when cancelled, or after a box that says the chosen
+  // path has more characters than the file name buffer holds.
+  INT_PTR DoModal() override;
   CString GetPathName() const;  // the full path (the initial file name before DoModal)
   CString GetFileName() const;  // the name without the folder
   CString GetFileExt() const;
@@ -45,5 +48,5 @@ class CFileDialog : public CDialog {
   BOOL m_bOpenFileDialog;
   CString m_strDefExt;
   CString m_strFilter;
-  char m_szFileName[MAX_PATH];
+  char m_szFileName[win32::CharacterBufferSize(MAX_PATH - 1)];
 };

@@ -268,21 +268,22 @@ TEST_F(DownloadSetup, OverlongPathsAreRefusedUncut) {
   const std::size_t setRomCalls = BromCallDetails("BromSetRomFile").size();
   dialogChoice = overlong;
 
+  const std::string refusal = "Path is longer than 255 characters: " + overlong;
+
   View()->m_lbRomList.SetCurSel(1);
   View()->OnDblclkRomList();
-  EXPECT_EQ(BoxTexts(), (Texts{"Incorrect ROM Load Error !!!"}));
+  EXPECT_EQ(BoxTexts(), (Texts{refusal}));
   EXPECT_EQ(RomLines()[1], overlong);
   EXPECT_EQ(BromCallDetails("BromSetRomFile").size(), setRomCalls);
 
   View()->OnDaSet();
-  EXPECT_EQ(BoxTexts().back(), "Load DA file error");
   EXPECT_EQ(BromCallDetails("BromLoadDa").size(), 1u);
 
-  View()->OnSetScat();  // no box, as for any scatter file the library cannot load
+  View()->OnSetScat();
   View()->OnSetBl();
   EXPECT_EQ(BromCallDetails("BromLoadScatter").size(), 1u);
   EXPECT_TRUE(BromCallDetails("BromLoadBootLoader").empty());
-  EXPECT_EQ(BoxTexts().size(), 2u);
+  EXPECT_EQ(BoxTexts(), (Texts{refusal, refusal, refusal, refusal}));
 }
 
 struct CutPathCase {
@@ -292,6 +293,7 @@ struct CutPathCase {
   const char* call;
   int flashType;
   void (*writeValidFile)(const std::string& path);
+  int refusals;  // boxes saying the path is too long: the reloads that hand it to the library
 };
 
 class CutSettingsPath : public DownloadSetup, public ::testing::WithParamInterface<CutPathCase> {};
@@ -315,23 +317,23 @@ TEST_P(CutSettingsPath, IsNeverLoaded) {
   View()->ReloadDownloadSetup(c.flashType, false);  // as a model change or "&Start" does
   for (const std::string& detail : BromCallDetails(c.call))
     EXPECT_TRUE(detail.find('"' + cut + '"') == std::string::npos) << "the cut path: " << detail;
-  // A scatter file or boot loader that cannot be read fails without a box.
-  EXPECT_EQ(BoxTexts(), Texts{});
+  EXPECT_EQ(BoxTexts(), Texts(c.refusals, "Path is longer than 255 characters: " + whole));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, CutSettingsPath,
-    ::testing::Values(CutPathCase{"DownloadAgent", "DownLoadFileName", "BromLoadDa", 0,
-                                  [](const std::string& path) { vendor_sim::WriteDaFile(path); }},
-                      CutPathCase{"ScatterFile", "DownLoadFileName2", "BromLoadScatter", 0,
-                                  [](const std::string& path) {
-                                    std::ofstream(path) << "SCATTER 1\nROM0 0x0 BootLoader.bin\n";
-                                  }},
-                      CutPathCase{"RomFile", "DownLoadRomFileName", "BromSetRomFile", 0,
-                                  [](const std::string& path) { std::ofstream(path) << "image"; }},
-                      CutPathCase{
-                          "BootLoader", "BootLoader", "BromLoadBootLoader", 1,
-                          [](const std::string& path) { std::ofstream(path) << "boot loader"; }}),
+    ::testing::Values(
+        CutPathCase{"DownloadAgent", "DownLoadFileName", "BromLoadDa", 0,
+                    [](const std::string& path) { vendor_sim::WriteDaFile(path); }, 0},
+        CutPathCase{"ScatterFile", "DownLoadFileName2", "BromLoadScatter", 0,
+                    [](const std::string& path) {
+                      std::ofstream(path) << "SCATTER 1\nROM0 0x0 BootLoader.bin\n";
+                    },
+                    2},
+        CutPathCase{"RomFile", "DownLoadRomFileName", "BromSetRomFile", 0,
+                    [](const std::string& path) { std::ofstream(path) << "image"; }, 0},
+        CutPathCase{"BootLoader", "BootLoader", "BromLoadBootLoader", 1,
+                    [](const std::string& path) { std::ofstream(path) << "boot loader"; }, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadSetup, SelectedLineSetsTheHorizontalExtent) {

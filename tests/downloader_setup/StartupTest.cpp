@@ -323,7 +323,10 @@ TEST_F(LongWorkDir, JustShortEnoughIsUsed) {
   ASSERT_TRUE(StartApplication());
   EXPECT_EQ(View()->m_strWorkDir, folder.c_str());
   EXPECT_EQ(View()->m_config.Directory, folder.c_str());
-  EXPECT_EQ(BoxTexts(), (Texts{"Read NV List:0 Fail", "Load DA file error"}));
+  // The download agent's path in it is longer than the library takes.
+  EXPECT_EQ(BoxTexts(),
+            (Texts{"Read NV List:0 Fail", "Path is longer than 255 characters: " + folder.string() +
+                                              "\\TK_Unified_DA.bin"}));
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // count for nothing; the first other line reads "SCATTER 1"; then one ROM a line,
 // "NAME 0xADDRESS [image file]": names of 1 to 79 letters, digits or '_', unique; addresses of
 // 1 to 8 hexadecimal digits, each above the one before; the image file is the rest of the
-// line, taken from the scatter file's folder unless absolute, at most 255 characters; at most
-// 64 entries. Accept or refuse and every field of every entry must agree; a refused file
-// changes nothing.
+// line, taken from the scatter file's folder unless absolute, at most 255 characters (a
+// UTF-8 letter counts one); at most 64 entries. Accept or refuse and every field of every
+// entry must agree; a refused file changes nothing.
 #include <brom.h>
 
 #include <optional>
@@ -13,6 +13,7 @@
 #include "FuzzTarget.h"
 #include "ReferenceText.h"
 #include "scatter_file.h"
+#include "win32/characters.h"
 
 namespace {
 
@@ -80,8 +81,9 @@ std::optional<std::vector<vendor_sim::detail::ScatterEntry>> Model(std::string_v
     const auto address = Address(NextWord(line));
     const std::string_view file = reference::TrimOf(line, kWhiteSpace);
     const std::string path = file.empty() ? std::string() : ImagePath(file);
-    if (!IsRomName(name) || !address || path.size() > 255 || !names.emplace(name).second ||
-        (!entries->empty() && *address <= entries->back().address) || entries->size() == 64)
+    if (!IsRomName(name) || !address || win32::CharacterCount(path) > 255 ||
+        !names.emplace(name).second || (!entries->empty() && *address <= entries->back().address) ||
+        entries->size() == 64)
       return std::nullopt;
     entries->push_back({std::string(name), *address, path});
   }

@@ -108,6 +108,32 @@ TEST_F(ControlsTest, ListBoxKeepsWindowsReturnValues) {
   EXPECT_EQ(list.GetCount(), 0);
 }
 
+// Windows' rule: with the selected line deleted no line is selected, also once a line takes
+// its place; with another line deleted the selection stays on its line. Neither notifies.
+TEST_F(ControlsTest, DeletingTheSelectedLineLeavesNoLineSelected) {
+  struct Case {
+    int deleted;
+    int selectedAfter;
+  };
+  CListBox& list = View()->m_lbRom;
+  for (const Case& row : {Case{1, LB_ERR}, Case{0, 0}, Case{2, 1}}) {
+    SCOPED_TRACE("deleted line " + std::to_string(row.deleted));
+    list.ResetContent();
+    for (const char* line : {"a.bin", "b.bin", "c.bin"}) list.AddString(line);
+    ASSERT_EQ(list.SetCurSel(1), 1);
+    EXPECT_EQ(list.DeleteString(row.deleted), 2);
+    EXPECT_EQ(list.GetCurSel(), row.selectedAfter);
+    list.InsertString(row.deleted, "new.bin");
+    EXPECT_EQ(list.GetCurSel(), row.selectedAfter == LB_ERR ? LB_ERR : 1);
+    if (row.selectedAfter != LB_ERR) {
+      CString text;
+      list.GetText(list.GetCurSel(), text);
+      EXPECT_EQ(text, "b.bin");
+    }
+  }
+  EXPECT_TRUE(View()->commands.empty());
+}
+
 TEST_F(ControlsTest, UserSelectionsNotifyTheParentButProgramChangesDoNot) {
   CTestView* view = View();
   view->m_cbModel.SetCurSel(0);

@@ -3,7 +3,8 @@
  * and formats its flash, reporting progress through the callbacks that its records carry.
  *
  * Every call returns a 32-bit result code, 0 meaning success (BromErrorText returns a text).
- * Texts are 8-bit, NUL-terminated; paths have at most 255 characters.
+ * Texts are 8-bit, NUL-terminated UTF-8; paths have at most BROM_MAX_PATH_CHARACTERS
+ * characters, whatever letters they hold, and a longer one is refused.
  *
  * Threads: BromDownloadJob, BromWriteTargetWord and BromErrorText may be called from several
  * threads at once, with the same DL and DA handle, one download per COM port. The set-up
@@ -63,6 +64,11 @@ enum {
 /* Number of ROM entries that one scatter file may hold. */
 #define BROM_MAX_ROMS 64
 
+/* A path has at most this many characters; a buffer of BROM_PATH_SIZE bytes holds any such
+ * path with its terminating zero, at four bytes a character. */
+#define BROM_MAX_PATH_CHARACTERS 255
+#define BROM_PATH_SIZE (BROM_MAX_PATH_CHARACTERS * 4 + 1)
+
 /* Callbacks. Each gets the context word stored beside it in its record. */
 typedef int32_t (*BromStartCallback)(void* context);
 typedef int32_t (*BromProgressCallback)(uint32_t percent, uint32_t doneBytes, uint32_t totalBytes,
@@ -76,12 +82,12 @@ typedef int32_t (*BromAfterBootHook)(uint32_t target, uint32_t port, void* conte
 
 /* ROM table entry, as BromGetRomInfo fills it. */
 typedef struct BromRomInfo {
-  char name[80];         /* 0 */
-  char filePath[256];    /* 80: the image file the scatter file names */
-  uint32_t index;        /* 336 */
-  uint32_t beginAddress; /* 340 */
-  uint32_t imageLoaded;  /* 344: non-zero once BromSetRomFile took a file */
-  uint32_t enabled;      /* 348 */
+  char name[80];                 /* 0 */
+  char filePath[BROM_PATH_SIZE]; /* 80: the image file the scatter file names */
+  uint32_t index;                /* 1104 */
+  uint32_t beginAddress;         /* 1108 */
+  uint32_t imageLoaded;          /* 1112: non-zero once BromSetRomFile took a file */
+  uint32_t enabled;              /* 1116 */
 } BromRomInfo;
 
 /* The records of BromDownloadJob. Offsets in comments are those of a 32-bit build, where
@@ -211,7 +217,8 @@ BROM_API const char* BromErrorText(int32_t code);
 #ifdef __cplusplus
 }
 
-static_assert(sizeof(BromRomInfo) == 352, "ROM table entry");
+static_assert(sizeof(BromRomInfo) == 1120, "ROM table entry");
+static_assert(offsetof(BromRomInfo, index) == 1104, "ROM index");
 static_assert(offsetof(BromRomInfo, filePath) == 80, "ROM file path");
 static_assert(sizeof(BromPortRecord) == 16, "port record");
 static_assert(sizeof(BromBootResult) == 1836, "boot result");

@@ -1,8 +1,12 @@
 #include "win32/dialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTranslator>
 
 #include "win32/files.h"
 #include "win32/windows_messages.h"
@@ -13,8 +17,19 @@ namespace {
 win32::MessageBoxHandler messageBoxHandler;
 win32::FileDialogHandler fileDialogHandler;
 
+// The program's active window, else its first window on screen: a dialog over it centres on
+// it and keeps the operator from the window until the dialog ends.
+QWidget* DialogOwner() {
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = window->windowType();
+    if (window->isVisible() && (type == Qt::Window || type == Qt::Dialog)) return window;
+  }
+  return nullptr;
+}
+
 int ShowQtMessageBox(const win32::MessageBoxRequest& request) {
-  QMessageBox box;
+  QMessageBox box(DialogOwner());
   box.setWindowTitle(QString::fromUtf8(request.caption));
   box.setText(QString::fromUtf8(request.text));
   switch (request.type & 0xF0) {
@@ -71,7 +86,7 @@ QStringList QtFilters(const std::string& filter) {
 }
 
 std::optional<std::string> ShowQtFileDialog(const win32::FileDialogRequest& request) {
-  QFileDialog dialog(nullptr, QString::fromUtf8(request.title),
+  QFileDialog dialog(DialogOwner(), QString::fromUtf8(request.title),
                      QString::fromUtf8(win32::HostPath(request.initialFolder)));
   dialog.setNameFilters(QtFilters(request.filter));
   dialog.setDefaultSuffix(QString::fromUtf8(request.defaultExtension));
@@ -94,6 +109,16 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 }
 
 namespace win32 {
+
+bool TranslateStandardDialogs() {
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (translator->load(QLocale::system(), "qtbase", "_",
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+      QCoreApplication::installTranslator(translator))
+    return true;
+  delete translator;
+  return false;
+}
 
 void SetMessageBoxHandler(MessageBoxHandler handler) {
   messageBoxHandler = std::move(handler);

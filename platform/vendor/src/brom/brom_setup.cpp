@@ -10,6 +10,7 @@
 #include "brom_library.h"
 #include "file_io.h"
 #include "sim_folder.h"
+#include "win32/characters.h"
 
 using vendor_sim::detail::BromLibrary;
 using vendor_sim::detail::DaState;
@@ -66,6 +67,12 @@ std::int32_t FindRom(DlState& state, int32_t index, vendor_sim::detail::RomSlot*
   }
   *rom = &state.roms[static_cast<std::size_t>(index)];
   return BROM_OK;
+}
+
+// A path the library takes. A longer one would not fit the ROM table's path field, and a cut
+// path could name another file.
+bool IsLibraryPath(const char* path) {
+  return path != nullptr && win32::CharacterCount(path) <= BROM_MAX_PATH_CHARACTERS;
 }
 
 // Reads an image file; BROM_OK or the code that refuses it.
@@ -162,7 +169,7 @@ int32_t BromDestroyDlHandle(BromDlHandle* dl) {
 
 int32_t BromLoadDa(BromDaHandle da, const char* path, int32_t option) {
   return Call("BromLoadDa", Arguments(Number(da), Quoted(path), Number(option)), [&] {
-    if (path == nullptr) return static_cast<std::int32_t>(BROM_ERROR_INVALID_ARGUMENT);
+    if (!IsLibraryPath(path)) return static_cast<std::int32_t>(BROM_ERROR_INVALID_ARGUMENT);
     vendor_sim::detail::DownloadAgent agent;
     const std::int32_t read = ReadDownloadAgent(path, &agent);
     return WithDa(da, [&](DaState& state) {
@@ -185,7 +192,7 @@ int32_t BromSetDlOption(BromDlHandle dl, int32_t option) {
 
 int32_t BromLoadScatter(BromDlHandle dl, const char* path) {
   return Call("BromLoadScatter", Arguments(Number(dl), Quoted(path)), [&] {
-    if (path == nullptr) return static_cast<std::int32_t>(BROM_ERROR_INVALID_ARGUMENT);
+    if (!IsLibraryPath(path)) return static_cast<std::int32_t>(BROM_ERROR_INVALID_ARGUMENT);
     std::string text;
     const ReadStatus read =
         *path == '\0' ? ReadStatus::Unreadable
@@ -256,7 +263,7 @@ int32_t BromGetRomInfo(BromDlHandle dl, BromRomInfo* table, int32_t capacity) {
 
 int32_t BromSetRomFile(BromDlHandle dl, int32_t index, const char* path) {
   return Call("BromSetRomFile", Arguments(Number(dl), Number(index), Quoted(path)), [&] {
-    if (path == nullptr) return static_cast<std::int32_t>(BROM_ERROR_INVALID_ARGUMENT);
+    if (!IsLibraryPath(path)) return static_cast<std::int32_t>(BROM_ERROR_INVALID_ARGUMENT);
     Image image;
     const std::int32_t read = ReadImage(path, &image);
     return WithDl(dl, Access::Change, [&](DlState& state) {
@@ -283,7 +290,7 @@ int32_t BromEnableRom(BromDlHandle dl, int32_t index, int32_t enable) {
 
 int32_t BromLoadBootLoader(BromDlHandle dl, const char* path) {
   return Call("BromLoadBootLoader", Arguments(Number(dl), Quoted(path)), [&] {
-    if (path == nullptr) return static_cast<std::int32_t>(BROM_ERROR_INVALID_ARGUMENT);
+    if (!IsLibraryPath(path)) return static_cast<std::int32_t>(BROM_ERROR_INVALID_ARGUMENT);
     Image image;
     const std::int32_t read = ReadImage(path, &image);
     return WithDl(dl, Access::Change, [&](DlState& state) {

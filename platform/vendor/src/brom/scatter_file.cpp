@@ -7,12 +7,13 @@
 #include <set>
 #include <sstream>
 
+#include "win32/characters.h"
+
 namespace vendor_sim::detail {
 
 namespace {
 
 constexpr std::size_t kMaxNameLength = 79;
-constexpr std::size_t kMaxPathLength = 255;
 
 std::string Trim(const std::string& text) {
   const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
@@ -82,7 +83,8 @@ std::int32_t ParseScatter(const std::string& scatterPath, const std::string& tex
     std::getline(words, file);
     file = Trim(file);
     if (!file.empty()) entry.filePath = ResolveImagePath(scatterPath, file);
-    if (entry.filePath.size() > kMaxPathLength || !names.insert(entry.name).second ||
+    if (win32::CharacterCount(entry.filePath) > BROM_MAX_PATH_CHARACTERS ||
+        !names.insert(entry.name).second ||
         (!read.empty() && entry.address <= read.back().address) || read.size() == BROM_MAX_ROMS) {
       return BROM_ERROR_SCATTER_FORMAT;
     }

@@ -47,6 +47,11 @@ struct FileDialogRequest {
 // The chosen full path, nothing when cancelled.
 using FileDialogHandler = std::function<std::optional<std::string>(const FileDialogRequest&)>;
 
+// Qt's own texts of the real dialogs and message-box buttons in the system's language (LANG),
+// from Qt's translations; false when there is none for it (the texts stay English). Call once
+// the Qt application exists.
+bool TranslateStandardDialogs();
+
 // Run on the GUI thread. An empty function restores the real dialogs.
 void SetMessageBoxHandler(MessageBoxHandler handler);
 void SetFileDialogHandler(FileDialogHandler handler);
