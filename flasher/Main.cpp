@@ -2,6 +2,7 @@
 
 #include "About.h"
 #include "Comportconfig.h"
+#include "win32/characters.h"
 #include "windows.h"
 
 TForm1* Form1 = nullptr;
@@ -274,7 +275,8 @@ void TForm1::CreateComPort() {
 }
 
 void TForm1::FormCreate(TObject*) {
-  char directory[144];
+  // 143 characters of any letters: the buffer holds that many in UTF-8.
+  char directory[win32::CharacterBufferSize(143)];
   const DWORD length = GetCurrentDirectoryA(sizeof directory, directory);
   // A directory that does not fit the buffer counts as unreadable.
   WorkDir = length > 0 && length < sizeof directory ? AnsiString(directory) + "\\" : AnsiString();

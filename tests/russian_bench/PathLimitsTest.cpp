@@ -1,7 +1,7 @@
 // Paths of Russian letters, two bytes each in UTF-8, through both programs and the dialog
 // seam. The limits count characters: mirandol's working folder up to 259, a file chosen in
-// its dialogs up to 259 and a path handed to the flashing library up to 255; tornavel has
-// none of its own. A path beyond a limit is refused with a box that says what is too long.
+// its dialogs up to 259 and a path handed to the flashing library up to 255; tornavel's
+// working folder holds 143 characters. A path beyond a limit is refused with a box that says what is too long.
 #include <gmock/gmock.h>
 
 #include <filesystem>
@@ -30,6 +30,7 @@ struct PathRow {
 };
 
 const PathRow kRows[] = {
+    {"WorkFolderOf143Characters", PathKind::kWorkFolder, 143, nullptr},
     {"WorkFolderOf152Characters", PathKind::kWorkFolder, 152, nullptr},
     {"WorkFolderOf260Characters", PathKind::kWorkFolder, 260,
      "The working directory cannot be used: its path is longer than 259 characters"},
@@ -176,6 +177,9 @@ TEST_P(TornavelPaths, EveryPathLoadsWhateverItsLength) {
   OpenThroughDialog(image);
   EXPECT_EQ(PanelText(0), image);
   EXPECT_THAT(boxes, IsEmpty());
+  // Its working folder holds up to 143 characters, whatever letters they are.
+  if (row.kind == PathKind::kWorkFolder && row.characters <= 143)
+    EXPECT_EQ(Form1->WorkDir, workDir.string() + "\\");
   Form1->Close();  // writes the settings file into the working folder
   EXPECT_TRUE(std::filesystem::exists(workDir / "Telvo.cfg"));
 }
