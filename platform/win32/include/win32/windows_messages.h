@@ -65,7 +65,9 @@ BOOL IsWindow(HWND window);
 HWND FindWindowA(LPCSTR className, LPCSTR windowName);
 
 // Callable from any thread; ticks arrive on the GUI thread as WM_TIMER (or through the
-// callback). Returns the timer id, 0 on failure. Set and kill reach the GUI thread among the
-// sent calls; a window's timers end with the window, and every timer ends with the event loop.
+// callback). Returns the timer id, 0 on failure. The sets and kills of one timer count in the
+// order they were made, whichever threads make them: once KillTimer has answered TRUE no tick
+// of that setting follows. The GUI thread starts a worker's timer among the sent calls; a
+// window's timers end with the window, and every timer ends with the event loop.
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback);
 BOOL KillTimer(HWND window, UINT_PTR id);
