@@ -70,6 +70,26 @@ struct WindowEntry {
 std::mutex windowsMutex;
 std::map<HWND, WindowEntry> windows;
 std::uintptr_t nextWindow = 0x10000;
+// Titles claimed before their window exists; the first window that takes the title keeps it.
+std::map<std::string, std::unique_ptr<win32::detail::TitleLock>> claimedTitles;
+
+// windowsMutex held.
+HWND OwnWindowTitled(const std::string& title) {
+  for (const auto& [window, entry] : windows)
+    if (entry.procedure && entry.title == title) return window;
+  return nullptr;
+}
+
+// The lock of a title that a window takes: this process's claim, or a new lock. windowsMutex
+// held.
+std::unique_ptr<win32::detail::TitleLock> TakeTitle(const std::string& title) {
+  if (const auto claimed = claimedTitles.find(title); claimed != claimedTitles.end()) {
+    std::unique_ptr<win32::detail::TitleLock> lock = std::move(claimed->second);
+    claimedTitles.erase(claimed);
+    return lock;
+  }
+  return win32::detail::TitleLock::Take(title).lock;
+}
 
 HWND AddWindow(WindowEntry entry) {
   std::lock_guard lock(windowsMutex);
@@ -389,8 +409,27 @@ void WakeGuiWaiters() {
   queue.changed.notify_all();
 }
 
+HWND ClaimWindowTitle(const std::string& title) {
+  {
+    std::lock_guard lock(windowsMutex);
+    if (HWND own = OwnWindowTitled(title)) return own;
+    if (claimedTitles.contains(title)) return nullptr;
+    detail::TitleLock::Claim claim = detail::TitleLock::Take(title);
+    if (!claim.heldElsewhere) {
+      if (claim.lock) claimedTitles.emplace(title, std::move(claim.lock));
+      return nullptr;
+    }
+  }
+  return AddWindow(WindowEntry{title, WindowProcedure(), nullptr});
+}
+
 HWND CreateWindowHandle(const std::string& title, WindowProcedure procedure) {
-  return AddWindow(WindowEntry{title, std::move(procedure), detail::TitleLock::Publish(title)});
+  std::unique_ptr<detail::TitleLock> titleLock;
+  {
+    std::lock_guard lock(windowsMutex);
+    titleLock = TakeTitle(title);
+  }
+  return AddWindow(WindowEntry{title, std::move(procedure), std::move(titleLock)});
 }
 
 void DestroyWindowHandle(HWND window) {
@@ -428,7 +467,7 @@ BOOL SetWindowTextA(HWND window, LPCSTR text) {
   const auto it = windows.find(window);
   if (it == windows.end() || !it->second.procedure) return FALSE;
   it->second.title = title;
-  replaced = std::exchange(it->second.titleLock, win32::detail::TitleLock::Publish(title));
+  replaced = std::exchange(it->second.titleLock, TakeTitle(title));
   return TRUE;
 }
 
@@ -452,8 +491,8 @@ HWND FindWindowA(LPCSTR /*className*/, LPCSTR windowName) {
   if (windowName == nullptr) return nullptr;
   {
     std::lock_guard lock(windowsMutex);
-    for (const auto& [window, entry] : windows)
-      if (entry.procedure && entry.title == windowName) return window;
+    if (HWND own = OwnWindowTitled(windowName)) return own;
+    if (claimedTitles.contains(windowName)) return nullptr;  // this process's, no window yet
   }
   if (!win32::detail::TitleLock::HeldElsewhere(windowName)) return nullptr;
   return AddWindow(WindowEntry{windowName, WindowProcedure(), nullptr});

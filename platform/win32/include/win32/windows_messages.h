@@ -52,6 +52,13 @@ int TimerCount();
 
 // A top-level window with a title is visible to FindWindowA, also from other processes.
 HWND CreateWindowHandle(const std::string& title, WindowProcedure procedure);
+// Looks for a window titled so and, when there is none, claims the title for a window still
+// to be made, in one step: of two processes that claim at the same moment, one gets the title
+// and the other that one's window. Returns the window found, or nullptr when the title is now
+// this process's (or cannot be published at all). Other processes see the claim as a window;
+// the first window of this process with the title keeps it, and it ends with that window (or
+// with the process).
+HWND ClaimWindowTitle(const std::string& title);
 void DestroyWindowHandle(HWND window);
 
 }  // namespace win32
