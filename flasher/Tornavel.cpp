@@ -4,7 +4,9 @@
 #include "windows.h"
 
 int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  if (HWND running = FindWindowA(nullptr, kTornavelTitle)) {
+  // Looking for the running copy and taking the title are one step, so that of two copies
+  // started at the same moment only one goes on.
+  if (HWND running = win32::ClaimWindowTitle(kTornavelTitle)) {
     MessageBoxA(running, "Программа уже запущена", kTornavelTitle, MB_OK | MB_ICONEXCLAMATION);
     return 0;
   }

@@ -85,8 +85,9 @@ void TMenuItem::ActionDestroyed() {
 void TMenuItem::ApplyAppearance() {
   const bool hasActionCaption = action_ && !action_->Caption().IsEmpty();
   const AnsiString caption = hasActionCaption ? action_->Caption() : caption_;
-  qaction_->setSeparator(caption == "-");
-  qaction_->setText(vcl::ToQString(caption));
+  const bool separator = caption == "-";
+  qaction_->setSeparator(separator);
+  qaction_->setText(separator ? QString() : vcl::ToQString(caption));  // the line alone
   qaction_->setIcon(action_ ? action_->Picture() : QIcon());
   qaction_->setEnabled(!action_ || action_->Enabled());
 }

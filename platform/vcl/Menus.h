@@ -14,7 +14,7 @@ class TMenuItem : public TComponent, private TActionClient {
   explicit TMenuItem(TComponent* owner);
   ~TMenuItem() override;
 
-  // "-" makes a separator.
+  // "-" makes a separator, which shows no text.
   AnsiString Caption() const;
   void SetCaption(const AnsiString& caption);
   bool Enabled() const;

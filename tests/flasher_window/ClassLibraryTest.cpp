@@ -1,7 +1,8 @@
 // What the flasher relies on from its class library: progress-bar rules, controls set from a
-// worker thread, and modal forms.
+// worker thread, modal forms and menu separators.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QTimer>
 #include <atomic>
 #include <thread>
@@ -109,6 +110,20 @@ TEST(ApplicationTest, EscapingExceptionIsShownWithTheTitle) {
   EXPECT_EQ(boxes[0].text, "Registry error (win error code: 2)");
   EXPECT_EQ(boxes[0].caption, " ZDUxxx Tornavel");
   EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONERROR));
+}
+
+// A separator item is drawn as its line only: Qt would draw its text beside the line.
+TEST(MenuItemTest, ASeparatorHasNoText) {
+  TMainMenu menu(nullptr);
+  auto* file = new TMenuItem(&menu);
+  file->SetCaption("Файл");
+  menu.Items->Add(file);
+  auto* separator = new TMenuItem(&menu);
+  separator->SetCaption("-");
+  file->Add(separator);
+  EXPECT_TRUE(separator->QtAction()->isSeparator());
+  EXPECT_TRUE(separator->QtAction()->text().isEmpty());
+  EXPECT_EQ(separator->Caption(), "-");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A timer lasts no longer than its window or the event loop, and a kill frees it at once, also
 // a kill from a worker and a kill from the timer's own tick: the GUI thread holds no timer that
-// nothing will ever free.
+// nothing will ever free, and no set or kill of another thread overtakes a later one.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -69,6 +69,31 @@ TEST(TimerLifetime, ATickMayKillItsOwnTimer) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // due many times over
   QCoreApplication::processEvents();
   EXPECT_EQ(window.ticks(), 1);
+}
+
+// A set and a kill of one timer on two threads count in the order they were made, also while
+// the worker's call still waits in the GUI thread's queue.
+TEST(TimerLifetime, AKillOnTheGuiThreadOutrunsNoQueuedSetOfAWorker) {
+  TickingWindow window;
+  std::thread([&] { SetTimer(window.handle(), 5, 1, nullptr); }).join();
+  ASSERT_TRUE(KillTimer(window.handle(), 5));
+  win32::ServeSentCalls();  // the worker's set reaches the GUI thread only now
+  EXPECT_EQ(win32::TimerCount(), 0);
+  EXPECT_FALSE(KillTimer(window.handle(), 5));
+}
+
+TEST(TimerLifetime, AWorkersQueuedKillLeavesTheTimerThatTheGuiThreadSetAgain) {
+  TickingWindow window;
+  SetTimer(window.handle(), 6, 1, nullptr);
+  std::thread([&] { EXPECT_TRUE(KillTimer(window.handle(), 6)); }).join();
+  SetTimer(window.handle(), 6, 1, nullptr);
+  win32::ServeSentCalls();  // the worker's kill reaches the GUI thread only now
+  ASSERT_EQ(win32::TimerCount(), 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (window.ticks() == 0 && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  EXPECT_GT(window.ticks(), 0);
+  EXPECT_TRUE(KillTimer(window.handle(), 6));
 }
 
 TEST(TimerLifetime, TimersStillSetWhenTheEventLoopEndsAreFreed) {

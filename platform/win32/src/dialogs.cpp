@@ -7,6 +7,9 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <QTranslator>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "win32/files.h"
 #include "win32/windows_messages.h"
@@ -97,14 +100,32 @@ std::optional<std::string> ShowQtFileDialog(const win32::FileDialogRequest& requ
   return dialog.selectedFiles().front().toStdString();
 }
 
+// WIN32_MESSAGE_BOXES=stderr, for tests that run a whole program: every box is written to
+// standard error as one line, "<caption>: <text>", and answered with its first button, as the
+// Enter key would answer it.
+bool BoxesOnStandardError() {
+  const char* setting = std::getenv("WIN32_MESSAGE_BOXES");
+  return setting && std::string_view(setting) == "stderr";
+}
+
+int AnswerOnStandardError(const win32::MessageBoxRequest& request) {
+  std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
+  const UINT buttons = request.type & 0x0F;
+  return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
+}
+
 }  // namespace
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   const win32::MessageBoxRequest request{owner, text ? text : "", caption ? caption : "Error",
                                          type};
   int result = IDOK;
-  win32::SendCall(
-      [&] { result = messageBoxHandler ? messageBoxHandler(request) : ShowQtMessageBox(request); });
+  win32::SendCall([&] {
+    if (messageBoxHandler)
+      result = messageBoxHandler(request);
+    else
+      result = BoxesOnStandardError() ? AnswerOnStandardError(request) : ShowQtMessageBox(request);
+  });
   return result;
 }
 

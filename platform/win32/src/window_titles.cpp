@@ -1,10 +1,10 @@
 #include "window_titles.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -36,24 +36,35 @@ std::string LockPath(const std::string& title) {
   return LockFolder() + "/" + name.substr(0, 240) + ".lock";
 }
 
+// The whole file, for writing.
+struct flock WholeFileLock() {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return lock;
+}
+
 }  // namespace
 
-std::unique_ptr<TitleLock> TitleLock::Publish(const std::string& title) {
-  if (title.empty() || !UsableLockFolder(LockFolder())) return nullptr;
+TitleLock::Claim TitleLock::Take(const std::string& title) {
+  if (title.empty() || !UsableLockFolder(LockFolder())) return {};
   const int fd = ::open(LockPath(title).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return nullptr;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {  // another window has the title already
+  if (fd < 0) return {};
+  struct flock lock = WholeFileLock();
+  if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    const bool held = errno == EAGAIN || errno == EACCES;
     ::close(fd);
-    return nullptr;
+    return {nullptr, held};
   }
-  return std::unique_ptr<TitleLock>(new TitleLock(fd));
+  return {std::unique_ptr<TitleLock>(new TitleLock(fd)), false};
 }
 
 bool TitleLock::HeldElsewhere(const std::string& title) {
   if (!UsableLockFolder(LockFolder())) return false;
   const int fd = ::open(LockPath(title).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
-  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  struct flock lock = WholeFileLock();
+  const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
   ::close(fd);
   return held;
 }

@@ -1,8 +1,9 @@
 // Makes a window title visible to other processes of the same user, whatever their
-// environment: the owner holds an advisory lock on a file named after the title while the
-// window exists. The folder is /tmp/win32-windows-<uid>, private to the user (a folder that
-// is not, because someone else made it, is not used), or WIN32_WINDOW_DIR if set (tests give
-// each run its own).
+// environment: the owner holds a lock on a file named after the title while the window exists.
+// The lock is one of the open file (an OFD lock), so it ends with its owner, also when the
+// owner dies, and a look at it never takes it, so that looking cannot make a start fail.
+// The folder is /tmp/win32-windows-<uid>, private to the user (a folder that is not, because
+// someone else made it, is not used), or WIN32_WINDOW_DIR if set (tests give each run its own).
 #pragma once
 
 #include <memory>
@@ -12,8 +13,14 @@ namespace win32::detail {
 
 class TitleLock {
  public:
-  // Nothing for an empty title or when the lock cannot be taken.
-  static std::unique_ptr<TitleLock> Publish(const std::string& title);
+  struct Claim {
+    std::unique_ptr<TitleLock> lock;  // the title is this process's while it exists
+    bool heldElsewhere = false;       // another process has the title
+  };
+  // Takes the title in one step. No lock for an empty title, when another process holds it,
+  // or when the folder or the file cannot be used.
+  static Claim Take(const std::string& title);
+  // Another process holds the title; this process's own locks count as well.
   static bool HeldElsewhere(const std::string& title);
   ~TitleLock();
   TitleLock(const TitleLock&) = delete;

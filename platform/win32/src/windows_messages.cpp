@@ -17,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -69,6 +70,26 @@ struct WindowEntry {
 std::mutex windowsMutex;
 std::map<HWND, WindowEntry> windows;
 std::uintptr_t nextWindow = 0x10000;
+// Titles claimed before their window exists; the first window that takes the title keeps it.
+std::map<std::string, std::unique_ptr<win32::detail::TitleLock>> claimedTitles;
+
+// windowsMutex held.
+HWND OwnWindowTitled(const std::string& title) {
+  for (const auto& [window, entry] : windows)
+    if (entry.procedure && entry.title == title) return window;
+  return nullptr;
+}
+
+// The lock of a title that a window takes: this process's claim, or a new lock. windowsMutex
+// held.
+std::unique_ptr<win32::detail::TitleLock> TakeTitle(const std::string& title) {
+  if (const auto claimed = claimedTitles.find(title); claimed != claimedTitles.end()) {
+    std::unique_ptr<win32::detail::TitleLock> lock = std::move(claimed->second);
+    claimedTitles.erase(claimed);
+    return lock;
+  }
+  return win32::detail::TitleLock::Take(title).lock;
+}
 
 HWND AddWindow(WindowEntry entry) {
   std::lock_guard lock(windowsMutex);
@@ -84,21 +105,46 @@ WindowProcedure ProcedureOf(HWND window) {
   return it == windows.end() ? WindowProcedure() : it->second.procedure;
 }
 
-// --- timers (GUI thread only) ------------------------------------------------------------------
+// --- timers -----------------------------------------------------------------------------------
 
-// Every timer is one Qt timer of one object of the GUI thread, so that a kill frees it at once,
-// also from the timer's own tick, and nothing of it waits for a later turn of the event loop
-// (which may never come once the loop has ended).
+// What the latest SetTimer and KillTimer of each timer asked for, whatever thread called them,
+// is one setting under one lock; the GUI thread makes its Qt timers follow the settings and
+// delivers a tick only while its timer's setting stands. So a set and a kill reach the GUI
+// thread in the order they were made, and after a kill that answered TRUE nothing ticks.
 using TimerKey = std::pair<HWND, UINT_PTR>;
 
+struct TimerSetting {
+  UINT elapse;
+  TIMERPROC callback;
+  unsigned long long generation;  // each SetTimer makes a new one
+};
+
+std::mutex timerSettingsMutex;
+std::map<TimerKey, TimerSetting> timerSettings;
+unsigned long long lastTimerGeneration = 0;
+
+std::optional<TimerSetting> SettingOf(const TimerKey& key) {
+  std::lock_guard lock(timerSettingsMutex);
+  const auto setting = timerSettings.find(key);
+  if (setting == timerSettings.end()) return std::nullopt;
+  return setting->second;
+}
+
+template <typename Match>
+void ForgetTimerSettings(Match match) {
+  std::lock_guard lock(timerSettingsMutex);
+  std::erase_if(timerSettings, [&](const auto& setting) { return match(setting.first); });
+}
+
+// The GUI thread's side. Every timer is one Qt timer of one object of the GUI thread, so that
+// a kill frees it at once, also from the timer's own tick, and nothing of it waits for a later
+// turn of the event loop (which may never come once the loop has ended).
 struct Timer {
   int qtTimer;
-  TIMERPROC callback;
+  unsigned long long generation;
 };
 
 std::map<TimerKey, Timer> timers;
-std::mutex activeTimersMutex;
-std::map<TimerKey, bool> activeTimers;  // for KillTimer's answer on any thread
 
 class TimerHost : public QObject {
  public:
@@ -110,26 +156,8 @@ class TimerHost : public QObject {
 
 QPointer<TimerHost> timerHost;
 
-void StopTimer(std::map<TimerKey, Timer>::iterator timer) {
-  if (timerHost) timerHost->killTimer(timer->second.qtTimer);
-  timers.erase(timer);
-}
-
-// Kills the timers whose key matches, and forgets them for KillTimer as well.
 template <typename Match>
-void StopTimers(Match match) {
-  for (auto timer = timers.begin(); timer != timers.end();) {
-    const auto next = std::next(timer);
-    if (match(timer->first)) {
-      {
-        std::lock_guard lock(activeTimersMutex);
-        activeTimers.erase(timer->first);
-      }
-      StopTimer(timer);
-    }
-    timer = next;
-  }
-}
+void FollowTimerSettings(Match match);
 
 // The timers' object, made on first use; it goes with the Qt application, and the timers
 // still set when the event loop ends are killed then.
@@ -138,25 +166,42 @@ TimerHost& Host() {
     QCoreApplication* app = QCoreApplication::instance();
     timerHost = new TimerHost;
     timerHost->setParent(app);
-    QObject::connect(app, &QCoreApplication::aboutToQuit, timerHost,
-                     [] { StopTimers([](const TimerKey&) { return true; }); });
+    QObject::connect(app, &QCoreApplication::aboutToQuit, timerHost, [] {
+      const auto every = [](const TimerKey&) { return true; };
+      ForgetTimerSettings(every);
+      FollowTimerSettings(every);
+    });
   }
   return *timerHost;
 }
 
-void StartTimer(const TimerKey& key, UINT elapse, TIMERPROC callback) {
-  if (key.first != nullptr && !IsWindow(key.first)) {  // the window went before the call came
-    std::lock_guard lock(activeTimersMutex);
-    activeTimers.erase(key);
-    return;
+// Starts, restarts or stops the timer's Qt timer as its setting now says.
+void FollowTimerSetting(const TimerKey& key) {
+  std::optional<TimerSetting> setting = SettingOf(key);
+  if (setting && key.first != nullptr && !IsWindow(key.first)) {  // the window went first
+    ForgetTimerSettings([&](const TimerKey& other) { return other == key; });
+    setting.reset();
   }
+  const auto timer = timers.find(key);
+  const bool running = timer != timers.end();
+  if (running && setting && timer->second.generation == setting->generation) return;
+  if (running) {
+    if (timerHost) timerHost->killTimer(timer->second.qtTimer);
+    timers.erase(timer);
+  }
+  if (!setting) return;
   // Windows' timers keep to about a tick; Qt's default coarse timers may be 5 % late.
-  const int qtTimer = Host().startTimer(std::chrono::milliseconds(elapse), Qt::PreciseTimer);
-  const auto [timer, added] = timers.try_emplace(key, Timer{qtTimer, callback});
-  if (!added) {  // set again: the new period and callback replace the old
-    Host().killTimer(timer->second.qtTimer);
-    timer->second = Timer{qtTimer, callback};
-  }
+  const int qtTimer =
+      Host().startTimer(std::chrono::milliseconds(setting->elapse), Qt::PreciseTimer);
+  timers.emplace(key, Timer{qtTimer, setting->generation});
+}
+
+template <typename Match>
+void FollowTimerSettings(Match match) {
+  std::vector<TimerKey> matching;
+  for (const auto& [key, timer] : timers)
+    if (match(key)) matching.push_back(key);
+  for (const TimerKey& key : matching) FollowTimerSetting(key);
 }
 
 void TimerHost::timerEvent(QTimerEvent* event) {
@@ -164,9 +209,15 @@ void TimerHost::timerEvent(QTimerEvent* event) {
     return entry.second.qtTimer == event->timerId();
   });
   if (timer == timers.end()) return;
-  const auto [window, id] = timer->first;
-  if (TIMERPROC callback = timer->second.callback)
-    callback(window, WM_TIMER, id, GetTickCount());
+  const TimerKey key = timer->first;
+  const std::optional<TimerSetting> setting = SettingOf(key);
+  if (!setting || setting->generation != timer->second.generation) {
+    FollowTimerSetting(key);  // killed or set again on another thread, not yet followed here
+    return;
+  }
+  const auto [window, id] = key;
+  if (setting->callback)
+    setting->callback(window, WM_TIMER, id, GetTickCount());
   else
     SendMessageA(window, WM_TIMER, id, 0);
 }
@@ -358,8 +409,27 @@ void WakeGuiWaiters() {
   queue.changed.notify_all();
 }
 
+HWND ClaimWindowTitle(const std::string& title) {
+  {
+    std::lock_guard lock(windowsMutex);
+    if (HWND own = OwnWindowTitled(title)) return own;
+    if (claimedTitles.contains(title)) return nullptr;
+    detail::TitleLock::Claim claim = detail::TitleLock::Take(title);
+    if (!claim.heldElsewhere) {
+      if (claim.lock) claimedTitles.emplace(title, std::move(claim.lock));
+      return nullptr;
+    }
+  }
+  return AddWindow(WindowEntry{title, WindowProcedure(), nullptr});
+}
+
 HWND CreateWindowHandle(const std::string& title, WindowProcedure procedure) {
-  return AddWindow(WindowEntry{title, std::move(procedure), detail::TitleLock::Publish(title)});
+  std::unique_ptr<detail::TitleLock> titleLock;
+  {
+    std::lock_guard lock(windowsMutex);
+    titleLock = TakeTitle(title);
+  }
+  return AddWindow(WindowEntry{title, std::move(procedure), std::move(titleLock)});
 }
 
 void DestroyWindowHandle(HWND window) {
@@ -371,8 +441,9 @@ void DestroyWindowHandle(HWND window) {
     released = std::move(it->second.titleLock);
     windows.erase(it);
   }
-  SendNotifyCall(
-      [window] { StopTimers([window](const TimerKey& key) { return key.first == window; }); });
+  const auto ofTheWindow = [window](const TimerKey& key) { return key.first == window; };
+  ForgetTimerSettings(ofTheWindow);
+  SendNotifyCall([ofTheWindow] { FollowTimerSettings(ofTheWindow); });
 }
 
 int TimerCount() {
@@ -396,7 +467,7 @@ BOOL SetWindowTextA(HWND window, LPCSTR text) {
   const auto it = windows.find(window);
   if (it == windows.end() || !it->second.procedure) return FALSE;
   it->second.title = title;
-  replaced = std::exchange(it->second.titleLock, win32::detail::TitleLock::Publish(title));
+  replaced = std::exchange(it->second.titleLock, TakeTitle(title));
   return TRUE;
 }
 
@@ -420,8 +491,8 @@ HWND FindWindowA(LPCSTR /*className*/, LPCSTR windowName) {
   if (windowName == nullptr) return nullptr;
   {
     std::lock_guard lock(windowsMutex);
-    for (const auto& [window, entry] : windows)
-      if (entry.procedure && entry.title == windowName) return window;
+    if (HWND own = OwnWindowTitled(windowName)) return own;
+    if (claimedTitles.contains(windowName)) return nullptr;  // this process's, no window yet
   }
   if (!win32::detail::TitleLock::HeldElsewhere(windowName)) return nullptr;
   return AddWindow(WindowEntry{windowName, WindowProcedure(), nullptr});
@@ -431,23 +502,19 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback) {
   static std::atomic<UINT_PTR> nextAnonymousId{0x7000};
   if (window == nullptr) id = nextAnonymousId++;
   {
-    std::lock_guard lock(activeTimersMutex);
-    activeTimers[{window, id}] = true;
+    std::lock_guard lock(timerSettingsMutex);
+    timerSettings[{window, id}] = TimerSetting{elapse, callback, ++lastTimerGeneration};
   }
   // Among the sent calls: a GUI thread that waits for the worker has set it when the wait ends.
-  win32::SendNotifyCall([window, id, elapse, callback] {
-    StartTimer({window, id}, elapse, callback);
-  });
+  win32::SendNotifyCall([window, id] { FollowTimerSetting({window, id}); });
   return id;
 }
 
 BOOL KillTimer(HWND window, UINT_PTR id) {
   {
-    std::lock_guard lock(activeTimersMutex);
-    if (activeTimers.erase({window, id}) == 0) return FALSE;
+    std::lock_guard lock(timerSettingsMutex);
+    if (timerSettings.erase({window, id}) == 0) return FALSE;
   }
-  win32::SendNotifyCall([window, id] {
-    if (const auto timer = timers.find({window, id}); timer != timers.end()) StopTimer(timer);
-  });
+  win32::SendNotifyCall([window, id] { FollowTimerSetting({window, id}); });
   return TRUE;
 }

@@ -1,5 +1,6 @@
 // Modal message boxes and file dialogs, through one seam that tests answer.
-// Without a handler they are real Qt dialogs.
+// Without a handler they are real Qt dialogs; with WIN32_MESSAGE_BOXES=stderr in the
+// environment a message box is one line on standard error, answered with its first button.
 #pragma once
 
 #include <functional>

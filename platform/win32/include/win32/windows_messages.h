@@ -52,6 +52,13 @@ int TimerCount();
 
 // A top-level window with a title is visible to FindWindowA, also from other processes.
 HWND CreateWindowHandle(const std::string& title, WindowProcedure procedure);
+// Looks for a window titled so and, when there is none, claims the title for a window still
+// to be made, in one step: of two processes that claim at the same moment, one gets the title
+// and the other that one's window. Returns the window found, or nullptr when the title is now
+// this process's (or cannot be published at all). Other processes see the claim as a window;
+// the first window of this process with the title keeps it, and it ends with that window (or
+// with the process).
+HWND ClaimWindowTitle(const std::string& title);
 void DestroyWindowHandle(HWND window);
 
 }  // namespace win32
@@ -65,7 +72,9 @@ BOOL IsWindow(HWND window);
 HWND FindWindowA(LPCSTR className, LPCSTR windowName);
 
 // Callable from any thread; ticks arrive on the GUI thread as WM_TIMER (or through the
-// callback). Returns the timer id, 0 on failure. Set and kill reach the GUI thread among the
-// sent calls; a window's timers end with the window, and every timer ends with the event loop.
+// callback). Returns the timer id, 0 on failure. The sets and kills of one timer count in the
+// order they were made, whichever threads make them: once KillTimer has answered TRUE no tick
+// of that setting follows. The GUI thread starts a worker's timer among the sent calls; a
+// window's timers end with the window, and every timer ends with the event loop.
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC callback);
 BOOL KillTimer(HWND window, UINT_PTR id);
