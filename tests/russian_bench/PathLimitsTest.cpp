@@ -178,8 +178,9 @@ TEST_P(TornavelPaths, EveryPathLoadsWhateverItsLength) {
   EXPECT_EQ(PanelText(0), image);
   EXPECT_THAT(boxes, IsEmpty());
   // Its working folder holds up to 143 characters, whatever letters they are.
-  if (row.kind == PathKind::kWorkFolder && row.characters <= 143)
+  if (row.kind == PathKind::kWorkFolder && row.characters <= 143) {
     EXPECT_EQ(Form1->WorkDir, workDir.string() + "\\");
+  }
   Form1->Close();  // writes the settings file into the working folder
   EXPECT_TRUE(std::filesystem::exists(workDir / "Telvo.cfg"));
 }
