@@ -169,7 +169,8 @@ void CRunConfig::Save() {
 
 void CRunConfig::LoadModelList() {
   Ini.SetPath(PathInWorkDir("Name\\Project.ini"));
-  const CString list = Ini.GetString("Mobile Type", "List", "T40;");
+  // Whole: 128 names of 15 characters need far more than one value buffer.
+  const CString list = Ini.GetWholeString("Mobile Type", "List", "T40;");
   for (CString& name : OverlongModelName) name.Empty();
   ModelCount = SplitModelList(list, ModelName, OverlongModelName);
 }
