@@ -1,4 +1,5 @@
-// "All Start", the hidden ports' start handlers and the Clear handlers.
+// "All Start", "&Start" with a typed scatter path, the hidden ports' start handlers and the
+// Clear handlers.
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -35,6 +36,24 @@ TEST_F(StartAndClearTest, AllStartStartsEveryEnabledPortOnce) {
     EXPECT_EQ(Result(slot), neverStarts ? "" : "PASS");
   }
   EXPECT_TRUE(ItemEnabled(IDC_START));
+}
+
+// The form shows a scatter path typed into it; the module must get that file, and the next
+// start must keep it.
+TEST_F(StartAndClearTest, StartDownloadsTheScatterFileTypedIntoTheForm) {
+  const std::string typed = (workDir / "Firmware" / "typed.txt").string();
+  std::ofstream(typed) << "SCATTER 1\nFIRMWARE 0x00000000 FIRMWARE.bin\n";
+  View()->m_edScatFile.SetWindowText(typed.c_str());
+  StartVisible("COM5");
+  WaitForWorkers();
+  EXPECT_EQ(Result(kVisibleSlot), "PASS");
+  const std::string summary = Module(5).FirmwarePath("Download.ini");
+  char written[512];
+  GetPrivateProfileStringA("Download", "Scatter", "", written, sizeof written, summary.c_str());
+  EXPECT_EQ(std::string(written), typed);
+  GetPrivateProfileStringA("Download", "Roms", "", written, sizeof written, summary.c_str());
+  EXPECT_EQ(std::string(written), "FIRMWARE");
+  EXPECT_EQ(RunSetting("DownLoadFileName2"), typed);
 }
 
 // A port that runs for a while in real time: a slower clock, so that the simulated module's
