@@ -88,7 +88,7 @@ bool ReadNvEntries(LPCTSTR path, CNvKeepList& list) {
         if (!AddNvEntry(list, buffer)) return false;
         lineBlankSoFar = false;
       }
-      if (piece->back() == '\n') {
+      if (piece->ends_with('\n')) {
         lineBlankSoFar = true;
         blankPieces = 0;
       }
