@@ -3,7 +3,7 @@
 #include <vector>
 
 namespace {
-constexpr DWORD kValueBufferSize = 255;
+constexpr DWORD kValueBufferSize = 255;  // the first try; a longer value gets more
 }
 
 void CIniFile::SetPath(const CString& path) {
@@ -18,12 +18,6 @@ CString CIniFile::GetPath() const {
 
 int CIniFile::GetInt(LPCTSTR section, LPCTSTR key, int defaultValue) const {
   return static_cast<int>(GetPrivateProfileIntA(section, key, defaultValue, GetPath()));
-}
-
-CString CIniFile::GetString(LPCTSTR section, LPCTSTR key, LPCTSTR defaultValue) const {
-  char value[kValueBufferSize] = {};
-  GetPrivateProfileStringA(section, key, defaultValue, value, kValueBufferSize, GetPath());
-  return CString(value);
 }
 
 CString CIniFile::GetWholeString(LPCTSTR section, LPCTSTR key, LPCTSTR defaultValue) const {

@@ -18,8 +18,6 @@ class CIniFile {
   CString GetPath() const;
 
   int GetInt(LPCTSTR section, LPCTSTR key, int defaultValue) const;
-  // At most 254 characters; a longer value comes back cut.
-  CString GetString(LPCTSTR section, LPCTSTR key, LPCTSTR defaultValue) const;
   // The value however long: a cut one is another value, and a cut path can name another file.
   CString GetWholeString(LPCTSTR section, LPCTSTR key, LPCTSTR defaultValue) const;
   // True exactly when the stored integer is greater than 0.

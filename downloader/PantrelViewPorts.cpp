@@ -39,8 +39,12 @@ void CPantrelView::ClearPort(int slot) {
   clearButton.EnableWindow(FALSE);
   CString question;
   question.Format("COM%d重新升级，前一次保留的校准数据会被清除，确认操作?", slot);
-  // A refused write leaves the port at the stage the file holds, as a restart would.
-  if (MessageBox(question, "确认操作", MB_YESNO) == IDYES) (void)SetPortState(slot, 0);
+  if (MessageBox(question, "确认操作", MB_YESNO) == IDYES) {
+    // The data kept are the previous module's: even when the file refuses the reset, the next
+    // run backs up afresh, and its own refused write of the stage then ends it as a failure.
+    m_nPortState[slot] = 0;
+    if (!m_config.WritePortState(slot, 0)) AfxMessageBox("Save PortState Fail !", MB_OK);
+  }
   clearButton.EnableWindow(TRUE);
 }
 

@@ -3,7 +3,10 @@
 
 void CPantrelView::OnStart() {
   if (!m_btnStart[SlotIndex(kFirstSlot)].IsWindowEnabled()) return;
+  // The module gets the scatter file the form shows, typed or chosen with "Set Scat".
+  const bool typedScatterFile = TakeTypedScatterFile();
   ReloadDownloadSetup(m_nFlashType, false);
+  if (typedScatterFile) KeepScatterFile();
   StartWorker(kFirstSlot);
   EnableControls(false);
 }

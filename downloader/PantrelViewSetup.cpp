@@ -207,6 +207,15 @@ void CPantrelView::OnDaSet() {
 void CPantrelView::OnSetScat() {
   if (!ChooseFileInto(m_strScatFile, "*.txt", "Scat File format (*.txt)|*.TXT|")) return;
   LoadScatterFile();
+  KeepScatterFile();
+}
+
+bool CPantrelView::TakeTypedScatterFile() {
+  m_edScatFile.GetWindowText(m_strScatFile);
+  return m_strScatFile != m_config.DownLoadFileName2;
+}
+
+void CPantrelView::KeepScatterFile() {
   m_config.DownLoadFileName2 = m_strScatFile;
   const int lines = m_lbRomList.GetCount();
   for (int entry = 0; entry < lines && entry < kRomTableSize; ++entry)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -10,6 +12,7 @@ constexpr LPCTSTR kRunSection = "RUN";
 constexpr int kNvLineBufferSize = 100;
 constexpr int kNvStemSize = 100;
 constexpr int kNvFieldLength = 9;
+constexpr char kNvBlanks[] = " \t\r\n";
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 constexpr std::size_t kUtf8BomLength = sizeof kUtf8Bom - 1;
 
@@ -44,19 +47,51 @@ void SkipByteOrderMark(CStdioFile& file) {
   if (!marked) file.SeekToBegin();
 }
 
+// One piece of a line as the file gave it, NULs inside it included; nothing at the end.
+std::optional<std::string_view> ReadPiece(CStdioFile& file, char (&buffer)[kNvLineBufferSize]) {
+  // The bytes after the piece's closing NUL keep this filling, so the last NUL ends the piece.
+  std::memset(buffer, 1, sizeof buffer);
+  if (file.ReadString(buffer, kNvLineBufferSize) == nullptr) return std::nullopt;
+  const std::string_view filled(buffer, sizeof buffer);
+  return filled.substr(0, filled.rfind('\0'));
+}
+
+bool IsBlank(std::string_view piece) {
+  return piece.find_first_not_of(kNvBlanks) == std::string_view::npos;
+}
+
+bool AddNvEntry(CNvKeepList& list, LPCTSTR line) {
+  if (list.Count == CNvKeepList::kMaxEntries) return false;
+  if (!CRunConfig::ParseNvLine(line, list.Name[list.Count], list.Number[list.Count])) return false;
+  ++list.Count;
+  return true;
+}
+
 // False when the file cannot be opened or read to its end, or holds more entries than the
-// list or a line that does not fit.
+// list or a line that does not fit. A line of nothing but blanks is no entry: its empty name
+// would be found in every file name and keep them all.
 bool ReadNvEntries(LPCTSTR path, CNvKeepList& list) {
   CStdioFile file;
   if (!file.Open(path, CFile::modeRead | CFile::typeText)) return false;
   try {
     SkipByteOrderMark(file);
-    char line[kNvLineBufferSize];
-    while (file.ReadString(line, kNvLineBufferSize) != nullptr) {
-      if (list.Count == CNvKeepList::kMaxEntries) return false;
-      if (!CRunConfig::ParseNvLine(line, list.Name[list.Count], list.Number[list.Count]))
-        return false;
-      ++list.Count;
+    char buffer[kNvLineBufferSize];
+    bool lineBlankSoFar = true;
+    int blankPieces = 0;  // of the current line, while it is blank so far
+    while (const auto piece = ReadPiece(file, buffer)) {
+      if (lineBlankSoFar && IsBlank(*piece)) {
+        ++blankPieces;
+      } else {
+        // A line that holds more than blanks gives an entry for each of its pieces.
+        for (; blankPieces > 0; --blankPieces)
+          if (!AddNvEntry(list, "")) return false;
+        if (!AddNvEntry(list, buffer)) return false;
+        lineBlankSoFar = false;
+      }
+      if (piece->ends_with('\n')) {
+        lineBlankSoFar = true;
+        blankPieces = 0;
+      }
     }
   } catch (const CFileException&) {
     return false;
@@ -134,7 +169,8 @@ void CRunConfig::Save() {
 
 void CRunConfig::LoadModelList() {
   Ini.SetPath(PathInWorkDir("Name\\Project.ini"));
-  const CString list = Ini.GetString("Mobile Type", "List", "T40;");
+  // Whole: 128 names of 15 characters need far more than one value buffer.
+  const CString list = Ini.GetWholeString("Mobile Type", "List", "T40;");
   for (CString& name : OverlongModelName) name.Empty();
   ModelCount = SplitModelList(list, ModelName, OverlongModelName);
 }

@@ -52,8 +52,8 @@ class CRunConfig {
   // True when at least one entry was loaded.
   bool LoadNvList(int typeNum);
   // Replaces the keep-list with the entries of Type<typeNum>.txt and returns their number; a
-  // file that cannot be read whole, has more than 200 entries or a field too long for its slot
-  // leaves the list empty.
+  // line of nothing but blanks is no entry. A file that cannot be read whole, has more than
+  // 200 entries or a field too long for its slot leaves the list empty.
   int ReadNvList(int typeNum);
   void MakeNvListPath(LPCTSTR stem);
   // False when a name is longer than 4 characters or a field longer than 9.

@@ -1,5 +1,10 @@
-// "All Start", the hidden ports' start handlers and the Clear handlers.
+// "All Start", "&Start" with a typed scatter path, the hidden ports' start handlers and the
+// Clear handlers.
 #include <gmock/gmock.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "RunFixture.h"
 
@@ -31,6 +36,24 @@ TEST_F(StartAndClearTest, AllStartStartsEveryEnabledPortOnce) {
     EXPECT_EQ(Result(slot), neverStarts ? "" : "PASS");
   }
   EXPECT_TRUE(ItemEnabled(IDC_START));
+}
+
+// The form shows a scatter path typed into it; the module must get that file, and the next
+// start must keep it.
+TEST_F(StartAndClearTest, StartDownloadsTheScatterFileTypedIntoTheForm) {
+  const std::string typed = (workDir / "Firmware" / "typed.txt").string();
+  std::ofstream(typed) << "SCATTER 1\nFIRMWARE 0x00000000 FIRMWARE.bin\n";
+  View()->m_edScatFile.SetWindowText(typed.c_str());
+  StartVisible("COM5");
+  WaitForWorkers();
+  EXPECT_EQ(Result(kVisibleSlot), "PASS");
+  const std::string summary = Module(5).FirmwarePath("Download.ini");
+  char written[512];
+  GetPrivateProfileStringA("Download", "Scatter", "", written, sizeof written, summary.c_str());
+  EXPECT_EQ(std::string(written), typed);
+  GetPrivateProfileStringA("Download", "Roms", "", written, sizeof written, summary.c_str());
+  EXPECT_EQ(std::string(written), "FIRMWARE");
+  EXPECT_EQ(RunSetting("DownLoadFileName2"), typed);
 }
 
 // A port that runs for a while in real time: a slower clock, so that the simulated module's
@@ -99,10 +122,15 @@ TEST_F(StartAndClearTest, EveryStartHandlerWritesPollAllAlsoWhenItsPortCannotSta
 TEST_F(StartAndClearTest, ClearAsksAndResetsOnlyOnYes) {
   struct Case {
     int answer;
-    bool readOnly;  // RunConfig.ini refuses the write: the port keeps what the file holds
-    const char* stateAfter;
+    bool readOnly;  // RunConfig.ini refuses the write
+    const char* storedAfter;
+    int stateAfter;
+    std::vector<std::string> boxesAfterTheQuestion;
   };
-  for (const Case c : {Case{IDNO, false, "2"}, Case{IDYES, false, "0"}, Case{IDYES, true, "2"}}) {
+  for (const Case& c : {Case{IDNO, false, "2", 2, {}}, Case{IDYES, false, "0", 0, {}},
+                        // The operator is told, and the port no longer resumes for the module
+                        // whose data it kept.
+                        Case{IDYES, true, "2", 0, {"Save PortState Fail !"}}}) {
     SCOPED_TRACE(testing::Message() << c.answer << (c.readOnly ? " read-only" : ""));
     MakeRunConfigReadOnly(false);
     WriteRunSetting("PortState12", "2");
@@ -114,15 +142,57 @@ TEST_F(StartAndClearTest, ClearAsksAndResetsOnlyOnYes) {
       return box.type == MB_YESNO ? c.answer : IDOK;
     };
     View()->OnClearPort12();
-    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(boxes.size(), 1 + c.boxesAfterTheQuestion.size());
     EXPECT_EQ(boxes[0].text, "COM12重新升级，前一次保留的校准数据会被清除，确认操作?");
     EXPECT_EQ(boxes[0].caption, "确认操作");
     EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_YESNO));
-    EXPECT_EQ(RunSetting("PortState12"), c.stateAfter);
-    EXPECT_EQ(std::to_string(View()->m_nPortState[12]), c.stateAfter);
+    for (std::size_t i = 0; i < c.boxesAfterTheQuestion.size(); ++i)
+      EXPECT_EQ(boxes[i + 1].text, c.boxesAfterTheQuestion[i]);
+    EXPECT_EQ(RunSetting("PortState12"), c.storedAfter);
+    EXPECT_EQ(View()->m_nPortState[12], c.stateAfter);
     EXPECT_TRUE(ClearEnabled(12));
     EXPECT_FALSE(ClearEnabled(11));
   }
+}
+
+// After a Clear that RunConfig.ini refused, the next backup-and-restore run of the port must
+// not write the previous module's calibration data into the new one: it backs the new
+// module's data up, and fails loudly where the file refuses that stage.
+TEST_F(StartAndClearTest, ARefusedClearNeverRestoresThePreviousModulesData) {
+  constexpr int kPort = 5;
+  const std::filesystem::path kept = workDir / "CalData" / "Port5";
+  std::filesystem::create_directories(kept);
+  std::ofstream(kept / "RF_CAL") << "previous module";
+  WriteRunSetting("PortState5", "2");
+  View()->m_nPortState[kPort] = 2;
+  MakeRunConfigReadOnly(true);
+  answerBox = [](const win32::MessageBoxRequest& box) {
+    return box.type == MB_YESNO ? IDYES : IDOK;
+  };
+  View()->OnClearPort5();
+
+  ChooseOperation(kBackupAndRestore);
+  {
+    StatusSpy spy(View());
+    View()->OnComPort5();
+    WaitForWorkers();
+    const std::vector<std::string> texts = spy.Texts(kPort);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Save PortState Fail !");
+  }
+  const std::vector<std::string> calls = EngCallsOn(kPort);
+  const auto calledAs = [&](const std::string& prefix) {
+    return std::any_of(calls.begin(), calls.end(),
+                       [&](const std::string& call) { return call.starts_with(prefix); });
+  };
+  EXPECT_TRUE(calledAs("EngBackupCalData"));
+  EXPECT_FALSE(calledAs("EngRestoreCalData"));
+  EXPECT_EQ(Count(BromCallsOn(kPort), "BromDownloadJob"), 0);
+  EXPECT_EQ(Result(kPort), "FAIL");
+  std::ifstream backedUp(kept / "RF_CAL");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(backedUp), {}), "RF-CALIBRATION-05");
+  EXPECT_EQ(Module(kPort).CalItem("RF_CAL"), "RF-CALIBRATION-05");
+  MakeRunConfigReadOnly(false);
 }
 
 }  // namespace

@@ -44,6 +44,22 @@ std::vector<std::string> FirstNames(int count) {
   return names;
 }
 
+// Names of 15 characters, the longest that fit: MODEL000000000, MODEL000000001, ...
+std::vector<std::string> FullLengthNames(int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    const std::string number = std::to_string(i);
+    names.push_back("MODEL" + std::string(10 - number.size(), '0') + number);
+  }
+  return names;
+}
+
+std::string ProjectIni(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += name + ";";
+  return "[Mobile Type]\r\nList=" + list + "\r\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ModelListSplit,
     ::testing::Values(SplitCase{"SecondNameWithoutSemicolon", "T40;T41", {"T40"}},
@@ -69,6 +85,20 @@ TEST(ModelListSplit, KeepsOverlongNamesWhole) {
   EXPECT_EQ(overlong[1], "");
   EXPECT_EQ(overlong[2], "");  // 15 characters fit
   EXPECT_EQ(overlong[3], "ABCDEFGHIJKLMNOP");
+}
+
+// Beyond the first 254 characters a name longer than 15 is still told whole.
+TEST(ModelListFile, KeepsAnOverlongNameFarIntoTheListWhole) {
+  SettingsFolder folder;
+  CRunConfig config;
+  folder.Attach(config);
+  std::vector<std::string> names = FullLengthNames(20);
+  names.push_back("A_NAME_OF_TWENTY_CHS");
+  folder.Write("Name/Project.ini", ProjectIni(names));
+  config.LoadModelList();
+  ASSERT_EQ(config.ModelCount, 21);
+  EXPECT_STREQ(config.ModelName[20], "A_NAME_OF_TWENT");
+  EXPECT_EQ(config.OverlongModelName[20], "A_NAME_OF_TWENTY_CHS");
 }
 
 TEST(ModelListFile, ForgetsOverlongNamesOfAnEarlierList) {
@@ -106,7 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ListFileCase{"NoFile", std::nullopt, {"T40"}},
                       ListFileCase{"NoListKey", "[Mobile Type]\r\nOther=A;\r\n", {"T40"}},
                       ListFileCase{"EmptyValue", "[Mobile Type]\r\nList=\r\n", {}},
-                      ListFileCase{"TwoNames", "[mobile type]\r\nlist=T40;X7;\r\n", {"T40", "X7"}}),
+                      ListFileCase{"TwoNames", "[mobile type]\r\nlist=T40;X7;\r\n", {"T40", "X7"}},
+                      // The value is read whole: a list of 128 such names is 2048 characters.
+                      ListFileCase{"ThirtyFullLengthNames", ProjectIni(FullLengthNames(30)),
+                                   FullLengthNames(30)},
+                      ListFileCase{"OnlyTheFirst128FullLengthNames",
+                                   ProjectIni(FullLengthNames(130)), FullLengthNames(128)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ModelFileCase {

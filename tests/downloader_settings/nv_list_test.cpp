@@ -84,11 +84,39 @@ class KeepList : public ::testing::Test {
   CRunConfig config;
 };
 
-TEST_F(KeepList, EveryLineIsAnEntry) {
-  folder.Write("Type4.txt", "NV,3\nABC\n\n");
+struct ContentCase {
+  friend void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  std::string content;
+  Entries entries;
+};
+
+class KeepListContent : public KeepList, public ::testing::WithParamInterface<ContentCase> {};
+
+// An empty name is found in every file name: an entry that holds one keeps every file, so
+// only a line of nothing but blanks may give no entry, and every other line still gives one.
+TEST_P(KeepListContent, GivesAnEntryForEveryLineThatHoldsMoreThanBlanks) {
+  folder.Write("Type4.txt", GetParam().content);
   EXPECT_TRUE(config.LoadNvList(4));
-  EXPECT_EQ(EntriesOf(config.CopyNvList()), (Entries{{"NV", 0}, {"", 0}, {"", 0}}));
+  const CNvKeepList list = config.CopyNvList();
+  EXPECT_EQ(EntriesOf(list), GetParam().entries);
+  EXPECT_TRUE(RestIsEmpty(list));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeepListContent,
+    ::testing::Values(
+        ContentCase{"EmptyLastLine", "NV,1,\nCFG,2,\n\n", {{"NV", 1}, {"CFG", 2}}},
+        ContentCase{"EmptyLastCrLfLine", "NV,1,\r\nCFG,2,\r\n\r\n", {{"NV", 1}, {"CFG", 2}}},
+        ContentCase{"BlanksBetween", "NV,1,\n \t \r\n\nCFG,2,\n", {{"NV", 1}, {"CFG", 2}}},
+        ContentCase{"BlanksWithoutLineEnd", "NV,1,\n  ", {{"NV", 1}}},
+        ContentCase{"BlankLineInPieces", "NV,1,\n" + std::string(150, ' ') + "\n", {{"NV", 1}}},
+        // Damaged lines keep more, never less.
+        ContentCase{"LinesWithoutCommas", "NV,3\nABC\n", {{"NV", 0}, {"", 0}}},
+        ContentCase{
+            "BlankPieceOfALongerLine", std::string(99, ' ') + "NV,1,\n", {{"", 0}, {"NV", 1}}},
+        ContentCase{"NulLine", "\0\nNV,1,\n"s, {{"", 0}, {"NV", 1}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeepList, CrLfLinesReadLikeLfLines) {
   folder.Write("Type4.txt", "NV,3,\r\nFS,9,\r\n");
@@ -185,6 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnusableCase{"Missing", [](const SettingsFolder&) {}},
         UnusableCase{"Empty", [](const SettingsFolder& f) { f.Write("Type9.txt", ""); }},
+        UnusableCase{"OnlyBlankLines",
+                     [](const SettingsFolder& f) { f.Write("Type9.txt", "\n \r\n\t\n"); }},
         UnusableCase{"MoreThan200Entries",
                      [](const SettingsFolder& f) {
                        f.Write("Type9.txt", Lines(CNvKeepList::kMaxEntries + 1));

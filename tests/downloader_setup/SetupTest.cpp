@@ -286,6 +286,69 @@ TEST_F(DownloadSetup, OverlongPathsAreRefusedUncut) {
   EXPECT_EQ(BoxTexts(), (Texts{refusal, refusal, refusal, refusal}));
 }
 
+enum class TypedFile { kScatterFile, kBadFormat, kLongerThanTheLibraryTakes };
+
+struct TypedScatterCase {
+  friend void PrintTo(const TypedScatterCase& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  TypedFile file;
+  Texts boxes;
+  std::size_t romLines;  // after the start
+};
+
+class TypedScatterFile : public DownloadSetup,
+                         public ::testing::WithParamInterface<TypedScatterCase> {
+ protected:
+  // Writes the file as needed; its path.
+  std::string Prepare(TypedFile file) const {
+    switch (file) {
+      case TypedFile::kScatterFile:
+        return WriteScatter("typed.txt", 3);
+      case TypedFile::kBadFormat:
+        Write("Firmware/bad.txt", "not a scatter file\n");
+        return PathOf("Firmware/bad.txt");
+      case TypedFile::kLongerThanTheLibraryTakes:
+        break;
+    }
+    const std::string folder = PathOf("Firmware/");
+    return folder + std::string(258 - folder.size() - 4, 'x') + ".txt";
+  }
+};
+
+// "&Start" takes a path typed into "Scat File:" as "Set Scat" takes a chosen one: loaded with
+// the same checks and boxes, and saved, so that the module gets the file the form shows.
+TEST_P(TypedScatterFile, IsLoadedAndSavedByStart) {
+  const TypedScatterCase& c = GetParam();
+  WriteCompleteSetup(2);
+  ASSERT_TRUE(StartApplication());
+  const std::string typed = Prepare(c.file);
+  const std::size_t loadsBefore = BromCallDetails("BromLoadScatter").size();
+  View()->m_edScatFile.SetWindowText(typed.c_str());
+  View()->OnStart();
+  ASSERT_TRUE(PumpUntil([&] { return ItemEnabled(IDC_START); }));  // the run has ended
+
+  EXPECT_EQ(BoxTexts(), c.boxes);
+  const Texts loads = BromCallDetails("BromLoadScatter");
+  if (typed.size() < 256) {
+    ASSERT_EQ(loads.size(), loadsBefore + 1);
+    EXPECT_NE(loads.back().find('"' + typed + '"'), std::string::npos) << loads.back();
+  } else {
+    EXPECT_EQ(loads.size(), loadsBefore);  // never cut to fit
+  }
+  EXPECT_EQ(RomLines().size(), c.romLines);
+  EXPECT_NE(Read("RunConfig.ini").find("DownLoadFileName2=" + typed + "\r\n"), std::string::npos);
+  EXPECT_EQ(ItemText(IDC_SCAT_FILE), typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedScatterFile,
+    ::testing::Values(
+        TypedScatterCase{"AnotherFile", TypedFile::kScatterFile, {}, 3},
+        TypedScatterCase{"BadFormat", TypedFile::kBadFormat, {"Incorrect scatter file format!"}, 2},
+        TypedScatterCase{
+            "LongerThanTheLibraryTakes", TypedFile::kLongerThanTheLibraryTakes, {}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct CutPathCase {
   friend void PrintTo(const CutPathCase& c, std::ostream* os) { *os << c.name; }
   const char* name;

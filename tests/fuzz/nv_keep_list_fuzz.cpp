@@ -1,7 +1,7 @@
 // The NV keep-list file against a model of its reading: a UTF-8 byte-order mark at the start
-// as if it were not there, text mode (CR LF to LF), pieces of at most 99 characters ending
-// after a line feed, fields between commas (name, number, name ...), and the whole list or
-// nothing.
+// as if it were not there, text mode (CR LF to LF), no entry for a line of nothing but blanks
+// (space, tab, CR) and its line feed, every other line in pieces of at most 99 characters,
+// fields between commas (name, number, name ...), and the whole list or nothing.
 #include <cstring>
 #include <optional>
 
@@ -23,13 +23,18 @@ std::optional<std::vector<Entry>> ModelList(std::string content) {
     if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') continue;
     text += content[i];
   }
-  std::vector<Entry> entries;
+  std::vector<std::string> pieces;
   for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = std::min(text.size(), at + 99);
     const std::size_t feed = text.find('\n', at);
-    if (feed != std::string::npos && feed < end) end = feed + 1;
-    const std::string piece = text.substr(at, end - at);
+    const std::size_t end = feed == std::string::npos ? text.size() : feed + 1;
+    const std::string line = text.substr(at, end - at);
     at = end;
+    if (line.find_first_not_of(" \t\r\n") == std::string::npos) continue;
+    for (std::size_t from = 0; from < line.size(); from += 99)
+      pieces.push_back(line.substr(from, 99));
+  }
+  std::vector<Entry> entries;
+  for (const std::string& piece : pieces) {
     if (entries.size() == CNvKeepList::kMaxEntries) return std::nullopt;
     Entry entry;
     const std::string line = piece.c_str();  // a NUL ends the line's text
