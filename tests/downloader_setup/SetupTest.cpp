@@ -327,7 +327,10 @@ TEST_P(TypedScatterFile, IsLoadedAndSavedByStart) {
   View()->OnStart();
   ASSERT_TRUE(PumpUntil([&] { return ItemEnabled(IDC_START); }));  // the run has ended
 
-  EXPECT_EQ(BoxTexts(), c.boxes);
+  const Texts boxes = c.file == TypedFile::kLongerThanTheLibraryTakes
+                          ? Texts{"Path is longer than 255 characters: " + typed}
+                          : c.boxes;
+  EXPECT_EQ(BoxTexts(), boxes);
   const Texts loads = BromCallDetails("BromLoadScatter");
   if (typed.size() < 256) {
     ASSERT_EQ(loads.size(), loadsBefore + 1);
