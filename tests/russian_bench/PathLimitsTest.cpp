@@ -1,7 +1,8 @@
 // Paths of Russian letters, two bytes each in UTF-8, through both programs and the dialog
 // seam. The limits count characters: mirandol's working folder up to 259, a file chosen in
 // its dialogs up to 259 and a path handed to the flashing library up to 255; tornavel's
-// working folder holds 143 characters. A path beyond a limit is refused with a box that says what is too long.
+// working folder holds 143 characters. A path beyond a limit is refused with a box that says what
+// is too long.
 #include <gmock/gmock.h>
 
 #include <filesystem>
