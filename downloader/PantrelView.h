@@ -198,11 +198,13 @@ class CPantrelView : public CFormView {
   // The path of ROM entry 0 to 19 as the form keeps it: entries 0 to 9 in the settings,
   // which save three of them, the others in the view.
   CString& RomPath(int entry);
-  // The "Scat File:" edit's text becomes the scatter path; true when it is not the one the
-  // settings keep (the operator typed another).
-  bool TakeTypedScatterFile();
+  // A path edit's text becomes the view's path; true when it is not the one the settings
+  // keep (the operator typed another).
+  static bool TakeTypedPath(CEdit& edit, CString& path, const CString& kept);
   // Saves the scatter path and the ROM paths of its last load, as a chosen file is saved.
   void KeepScatterFile();
+  // Saves the boot loader's path, as a chosen file is saved.
+  void KeepBootLoader();
 
  private:
   // A box of the set-up; clearing the flash alone needs no set-up, so it shows none.

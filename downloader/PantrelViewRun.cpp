@@ -3,10 +3,14 @@
 
 void CPantrelView::OnStart() {
   if (!m_btnStart[SlotIndex(kFirstSlot)].IsWindowEnabled()) return;
-  // The module gets the scatter file the form shows, typed or chosen with "Set Scat".
-  const bool typedScatterFile = TakeTypedScatterFile();
+  // The module gets the scatter file and boot loader the form shows, typed or chosen.
+  const bool typedScatterFile =
+      TakeTypedPath(m_edScatFile, m_strScatFile, m_config.DownLoadFileName2);
+  const bool typedBootLoader =
+      TakeTypedPath(m_edBootLoader, m_strBootLoaderFile, m_config.BootLoader);
   ReloadDownloadSetup(m_nFlashType, false);
   if (typedScatterFile) KeepScatterFile();
+  if (typedBootLoader) KeepBootLoader();
   StartWorker(kFirstSlot);
   EnableControls(false);
 }

@@ -210,9 +210,9 @@ void CPantrelView::OnSetScat() {
   KeepScatterFile();
 }
 
-bool CPantrelView::TakeTypedScatterFile() {
-  m_edScatFile.GetWindowText(m_strScatFile);
-  return m_strScatFile != m_config.DownLoadFileName2;
+bool CPantrelView::TakeTypedPath(CEdit& edit, CString& path, const CString& kept) {
+  edit.GetWindowText(path);
+  return path != kept;
 }
 
 void CPantrelView::KeepScatterFile() {
@@ -225,9 +225,13 @@ void CPantrelView::KeepScatterFile() {
 
 void CPantrelView::OnSetBl() {
   if (!ChooseFileInto(m_strBootLoaderFile, "*.bin", "ROM File format (*.bin)|*.BIN|")) return;
+  KeepBootLoader();
+  LoadBootLoader();
+}
+
+void CPantrelView::KeepBootLoader() {
   m_config.BootLoader = m_strBootLoaderFile;
   m_config.Save();
-  LoadBootLoader();
 }
 
 void CPantrelView::OnRomFile() {

@@ -352,6 +352,24 @@ INSTANTIATE_TEST_SUITE_P(
             "LongerThanTheLibraryTakes", TypedFile::kLongerThanTheLibraryTakes, {}, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A boot loader typed into its edit is the one "&Start" loads and keeps, as a typed scatter
+// file is.
+TEST_F(DownloadSetup, TypedBootLoaderIsLoadedAndSavedByStart) {
+  WriteCompleteSetup(2, 1);
+  ASSERT_TRUE(StartApplication());
+  Write("Firmware/typed-boot.bin", "another boot loader");
+  const std::string typed = PathOf("Firmware/typed-boot.bin");
+  View()->m_edBootLoader.SetWindowText(typed.c_str());
+  View()->OnStart();
+  ASSERT_TRUE(PumpUntil([&] { return ItemEnabled(IDC_START); }));  // the run has ended
+
+  const Texts loads = BromCallDetails("BromLoadBootLoader");
+  ASSERT_EQ(loads.size(), 2u);
+  EXPECT_NE(loads.back().find('"' + typed + '"'), std::string::npos) << loads.back();
+  EXPECT_NE(Read("RunConfig.ini").find("BootLoader=" + typed + "\r\n"), std::string::npos);
+  EXPECT_EQ(ItemText(IDC_BOOT_LOADER_FILE), typed);
+}
+
 struct CutPathCase {
   friend void PrintTo(const CutPathCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
