@@ -86,6 +86,7 @@ class ProfileScan {
   // Takes the next line; false once further lines can change nothing.
   bool Take(std::string_view line) {
     const std::size_t index = lines_++;
+    if (CannotMatter(line)) return true;
     if (const auto name = SectionName(line)) {
       if (!section_) {
         names_.emplace_back(*name);
@@ -118,6 +119,16 @@ class ProfileScan {
   const std::vector<std::string>& Names() const { return names_; }
 
  private:
+  // A line that is no header and cannot hold the key, told by its first character alone: most
+  // lines of a large file (a log written into it) go no further.
+  bool CannotMatter(std::string_view line) const {
+    if (!key_ || key_->empty()) return false;
+    const auto first = std::find_if(line.begin(), line.end(), [](char c) {
+      return c != ' ' && c != '\t' && c != '\r' && c != '\n';
+    });
+    return first != line.end() && *first != '[' && Folded(*first) != Folded(key_->front());
+  }
+
   std::optional<std::string_view> section_;
   std::optional<std::string_view> key_;
   std::size_t lines_ = 0;
