@@ -276,8 +276,9 @@ class NewFile {
  public:
   NewFile(const std::string& file, const struct stat* old)
       : temporary_(TemporaryName(file, ::getpid())) {
-    // The writes of a process are serialised, so one name per process is enough; one that is
-    // there already was left by a dead process with the same id.
+    // A process writes each file from one thread at a time (the profile functions under their
+    // lock, every other file by its one writer), so one name per process is enough; one that
+    // is there already was left by a dead process with the same id.
     ::unlink(temporary_.c_str());
     // Readable by the writer alone until it has the old file's owner and mode.
     const mode_t mode = old ? 0600 : 0666;
@@ -290,7 +291,10 @@ class NewFile {
       refused_ = errno == EACCES || errno == EPERM;
       return;
     }
-    if (old && !TakeOwnerAndMode(*old)) Discard();
+    if (old && !TakeOwnerAndMode(*old)) {
+      refused_ = true;
+      Discard();
+    }
   }
   ~NewFile() { Discard(); }
   NewFile(const NewFile&) = delete;
@@ -318,10 +322,8 @@ class NewFile {
     struct stat now {};
     if (::fstat(fd_, &now) != 0) return false;
     if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
-        ::fchown(fd_, old.st_uid, old.st_gid) != 0) {
-      refused_ = true;
+        ::fchown(fd_, old.st_uid, old.st_gid) != 0)
       return false;
-    }
     return ::fchmod(fd_, old.st_mode & 07777) == 0;  // after the owner, which clears set-id bits
   }
   void Discard() {
