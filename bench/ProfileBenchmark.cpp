@@ -1,8 +1,11 @@
 // mirandol's start-up read of RunConfig.ini (every [RUN] key once, as CRunConfig::Load does)
 // when the file is 50 MB: garbage bytes, or a mistake such as a log written into it. The
-// target is a start-up that reads the file once, not once per key: under a second, against 10
-// to 40 s when each key costs a whole read. Each round begins as a start-up does, with a file
-// that this process has not read yet.
+// target is a start-up under a second, against 10 to 40 s when each key costs a whole parse.
+// Each round begins as a start-up does, with a file that this process has not read yet.
+//
+// Then what a run writes into a RunConfig.ini of the usual size, each written file flushed to
+// the disk: a handler's CRunConfig::Save (its twenty keys, each written on its own, one of them
+// changed) and a port worker's PortState write.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,6 +87,35 @@ void LoadLogInTheFile(benchmark::State& state) {
 
 BENCHMARK(LoadGarbage)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(LoadLogInTheFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr char kUsualRunConfig[] =
+    "[RUN]\r\nPORT=3\r\nMultiChip=0\r\nJudge Flash=0\r\nBROMLog=0\r\nENGLog=0\r\n"
+    "DownLoadFileName=C:\\fw\\TK_Unified_DA.bin\r\nDownLoadFileName2=C:\\fw\\scatter.txt\r\n"
+    "DownLoadRomFileName=C:\\fw\\ROM\r\nCheckECOVer=0\r\nCrystalAFC=1\r\nBaudrate=2\r\n"
+    "PortState3=0\r\nPortState4=0\r\nPortState5=0\r\n";
+
+void SaveWithOneChange(benchmark::State& state) {
+  WorkFolder folder(kUsualRunConfig);
+  CRunConfig config;
+  folder.Path().copy(config.WorkDir, sizeof config.WorkDir - 1);
+  config.Load();
+  for (auto _ : state) {
+    config.Baudrate = (config.Baudrate + 1) % 5;
+    config.Save();
+  }
+}
+
+void WritePortState(benchmark::State& state) {
+  WorkFolder folder(kUsualRunConfig);
+  CRunConfig config;
+  folder.Path().copy(config.WorkDir, sizeof config.WorkDir - 1);
+  config.Load();
+  int stage = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(config.WritePortState(5, stage = (stage + 1) % 3));
+}
+
+BENCHMARK(SaveWithOneChange)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(WritePortState)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
 

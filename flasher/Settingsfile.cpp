@@ -1,6 +1,7 @@
 // Telvo.cfg: the tag, the number N of the serial port "COMN" and a trailer, 28 bytes.
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "Main.h"
 #include "windows.h"
@@ -8,7 +9,6 @@
 namespace {
 
 constexpr char kSettingsFile[] = "Telvo.cfg";
-constexpr char kNewFileSuffix[] = ".new";
 constexpr char kSettingsTag[] = "[GravlikmendrostalkCfg]";
 constexpr DWORD kSettingsTagLength = sizeof(kSettingsTag) - 1;  // stored without a zero
 // Marks the file as this program's own.
@@ -17,11 +17,6 @@ constexpr DWORD kSettingsTrailer = 0x7C51A9E3;
 bool ReadExactly(HANDLE file, void* buffer, DWORD count) {
   DWORD read = 0;
   return ReadFile(file, buffer, count, &read, nullptr) && read == count;
-}
-
-bool WriteExactly(HANDLE file, const void* buffer, DWORD count) {
-  DWORD written = 0;
-  return WriteFile(file, buffer, count, &written, nullptr) && written == count;
 }
 
 // The digits after "COM" up to the first non-digit, modulo 256; 0 when there are none.
@@ -55,23 +50,13 @@ int TForm1::LoadSettings() {
   return 0;
 }
 
-// The new content goes into a file beside the old one and replaces it only when complete, so
-// that a save that fails or is killed half-way leaves the old file, and the port, as they were.
+// Replaced whole, as every settings file is, so that a save that fails or is killed half-way
+// leaves the old file, and the port, as they were.
 int TForm1::SaveSettings() {
   const BYTE port = PortNumber(ComPort1->Port());
-  const AnsiString path = WorkDir + kSettingsFile;
-  const AnsiString newPath = path + kNewFileSuffix;
-  DeleteFileA(newPath.c_str());  // what a save killed half-way left
-  HANDLE file = CreateFileA(newPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_HIDDEN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 1;
-  const bool written = WriteExactly(file, kSettingsTag, kSettingsTagLength) &&
-                       WriteExactly(file, &port, 1) &&
-                       WriteExactly(file, &kSettingsTrailer, sizeof kSettingsTrailer);
-  const bool closed = CloseHandle(file);
-  // A read-only file is not replaced.
-  if (written && closed && MoveFileExA(newPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
-    return 0;
-  DeleteFileA(newPath.c_str());
-  return 1;
+  std::string content(kSettingsTag, kSettingsTagLength);
+  content += static_cast<char>(port);
+  content.append(reinterpret_cast<const char*>(&kSettingsTrailer), sizeof kSettingsTrailer);
+  return win32::ReplaceFileContent(win32::HostPath((WorkDir + kSettingsFile).c_str()), content) ? 0
+                                                                                                : 1;
 }

@@ -122,22 +122,48 @@ TEST_F(SettingsFileTest, ASettingsFileThatIsALinkIsWrittenThrough) {
   EXPECT_EQ(FilesInWorkDir().size(), 2u);  // the link and the folder
 }
 
-// A full disk at the tag, the port byte or the trailer: the next start still finds its port.
+// A full disk at the write of the new content (tag, port byte and trailer go out together): the
+// next start still finds its port.
 TEST_F(SettingsFileTest, AFailedSaveLeavesTheOldFileWhole) {
   const Bytes saved = SavedFileFor("COM7");
   CreateWindow();
   Form1->ComPort1->SetPort("COM9");
-  for (unsigned failingWrite : {1u, 2u, 3u}) {
-    SCOPED_TRACE(failingWrite);
-    win32::testing::FailNthFileWrite(failingWrite);
-    EXPECT_EQ(Form1->SaveSettings(), 1);
-    win32::testing::FailNthFileWrite(0);
-    EXPECT_EQ(ReadSettings(), saved);
-    EXPECT_EQ(FilesInWorkDir(), std::vector<std::string>{"Telvo.cfg"});
-  }
+  win32::testing::FailNthFileWrite(1);
+  EXPECT_EQ(Form1->SaveSettings(), 1);
+  win32::testing::FailNthFileWrite(0);
+  EXPECT_EQ(ReadSettings(), saved);
+  EXPECT_EQ(FilesInWorkDir(), std::vector<std::string>{"Telvo.cfg"});
   EXPECT_EQ(Form1->SaveSettings(), 0);
   EXPECT_EQ(ReadSettings().at(23), 9);
   EXPECT_EQ(FilesInWorkDir(), std::vector<std::string>{"Telvo.cfg"});
+}
+
+// The new file goes beside the file the link names, so that its rename never crosses file
+// systems.
+TEST_F(SettingsFileTest, ASettingsFileLinkedIntoAnotherFileSystemIsSaved) {
+  SavedFileFor("COM7");
+  char pattern[] = "/dev/shm/tornaveltest.XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::filesystem::path other = pattern;
+  struct stat otherInfo {};
+  struct stat workInfo {};
+  ASSERT_EQ(::stat(other.c_str(), &otherInfo), 0);
+  ASSERT_EQ(::stat(workDir.c_str(), &workInfo), 0);
+  if (otherInfo.st_dev == workInfo.st_dev) {
+    std::filesystem::remove_all(other);
+    GTEST_SKIP() << "/dev/shm is on the same file system as the working folder";
+  }
+  std::filesystem::copy_file(SettingsPath(), other / "Telvo.cfg");
+  std::filesystem::remove(SettingsPath());
+  std::filesystem::create_symlink(other / "Telvo.cfg", SettingsPath());
+  EXPECT_EQ(SavedFileFor("COM9").at(23), 9);
+  EXPECT_TRUE(std::filesystem::is_symlink(SettingsPath()));
+  std::vector<std::string> there;
+  for (const auto& entry : std::filesystem::directory_iterator(other))
+    there.push_back(entry.path().filename().string());
+  EXPECT_EQ(there, std::vector<std::string>{"Telvo.cfg"});
+  EXPECT_EQ(FilesInWorkDir(), std::vector<std::string>{"Telvo.cfg"});
+  std::filesystem::remove_all(other);
 }
 
 }  // namespace

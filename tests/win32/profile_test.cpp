@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -203,6 +204,93 @@ TEST(ProfileCache, AFileChangedAMomentAgoIsReadAgain) {
   win32::testing::FailNthFileRead(0);
 }
 
+// The file layer gives these times for every file while it lives, as a file system whose times
+// do not show a change would.
+class FrozenFileTimes {
+ public:
+  explicit FrozenFileTimes(timespec times) { win32::testing::FreezeFileTimes(times); }
+  ~FrozenFileTimes() { win32::testing::FreezeFileTimes(std::nullopt); }
+};
+
+struct OtherWriterCase {
+  const char* name;
+  timespec times;          // what the file's times read, whatever changes
+  bool readSeesTheChange;  // false: times that look as if they would show one
+};
+
+void PrintTo(const OtherWriterCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ProfileBesideAnotherWriter : public ::testing::TestWithParam<OtherWriterCase> {};
+
+// Another program changes the file in place to the same size within the times' granularity:
+// the next read sees it where the times could not, and a write never builds on what was read
+// before.
+TEST_P(ProfileBesideAnotherWriter, KeepsTheOtherWritersChange) {
+  TempFolder folder;
+  folder.Write("RunConfig.ini", "[RUN]\r\nPortState5=1\r\n");
+  const std::string file = folder.File("RunConfig.ini");
+  const FrozenFileTimes frozen(GetParam().times);
+  ASSERT_EQ(RunValue(file, "PortState5"), "1");
+  std::fstream(file, std::ios::in | std::ios::out | std::ios::binary).seekp(18) << '2';
+  if (GetParam().readSeesTheChange) {
+    EXPECT_EQ(RunValue(file, "PortState5"), "2");
+  }
+  ASSERT_TRUE(WritePrivateProfileStringA("RUN", "PORT", "3", file.c_str()));
+  EXPECT_EQ(folder.Read("RunConfig.ini"), "[RUN]\r\nPortState5=2\r\nPORT=3\r\n");
+  EXPECT_EQ(RunValue(file, "PortState5"), "2");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, ProfileBesideAnotherWriter,
+    ::testing::Values(
+        // FAT, exFAT, ext4 with small inodes, times set by hand.
+        OtherWriterCase{"InWholeSeconds", {::time(nullptr) - 3600, 0}, true},
+        // No local file system keeps such times; an attribute cache of a network one can.
+        OtherWriterCase{"FrozenBelowTheSecond", {::time(nullptr) - 3600, 123456789}, false}),
+    [](const ::testing::TestParamInfo<OtherWriterCase>& info) { return info.param.name; });
+
+struct LargeFilesCase {
+  const char* name;
+  int files;
+  std::size_t bytes;  // each
+};
+
+void PrintTo(const LargeFilesCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ProfileMemory : public ::testing::TestWithParam<LargeFilesCase> {};
+
+// A log written into a settings file must not cost the program its size in memory for as long
+// as it runs: what is kept stays within a few megabytes, however large the files read.
+TEST_P(ProfileMemory, KeptWithinABudgetAfterReadingLargeFiles) {
+  constexpr std::size_t kBudget = 4u << 20;
+  const LargeFilesCase& c = GetParam();
+  TempFolder folder;
+  std::string content = "[RUN]\r\nPORT=3\r\n";
+  for (int line = 0; content.size() < c.bytes; ++line)
+    content += "Trace" + std::to_string(line) + "=port 3 stage 2 progress 57 %\r\n";
+  content += "Last=end";  // no line end
+  for (int i = 0; i < c.files; ++i) folder.Write(std::to_string(i) + ".ini", content);
+  LetTheFileSettle();
+  for (int i = 0; i < c.files; ++i) {
+    const std::string file = folder.File(std::to_string(i) + ".ini");
+    EXPECT_EQ(RunValue(file, "PORT"), "3");
+    EXPECT_EQ(RunValue(file, "Last"), "end");
+    EXPECT_EQ(RunValue(file, "Trace1000"), "port 3 stage 2 progress 57 %");
+  }
+  EXPECT_LE(win32::testing::ProfileBytesKept(), kBudget);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProfileMemory,
+                         ::testing::Values(LargeFilesCase{"FourOf32Megabytes", 4, 32u << 20},
+                                           LargeFilesCase{"EightOf900Kilobytes", 8, 900u << 10}),
+                         [](const ::testing::TestParamInfo<LargeFilesCase>& info) {
+                           return info.param.name;
+                         });
+
 TEST(ProfileWrite, NewFileHasTheWindowsLayout) {
   TempFolder folder;
   ASSERT_TRUE(WritePrivateProfileStringA("App1", "key1", "string1", folder.File("n.ini").c_str()));
@@ -332,9 +420,10 @@ TEST(ProfileWrite, AWriterKilledHalfWayLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(now.substr(0, content.size() - 30), content.substr(0, content.size() - 30));
     EXPECT_EQ(now.size(), content.size()) << "never torn";
   }
-  // A writer that died just after naming its temporary file, before the rename.
+  // A writer that died just after naming its temporary file, before the rename. The live write
+  // changes the file (the killed ones wrote 0 to 2): one that changes nothing writes nothing.
   folder.Write("RunConfig.ini.tmp" + std::to_string(DeadProcessId()), "half");
-  ASSERT_TRUE(WritePrivateProfileStringA("RUN", "PortState3", "1", file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("RUN", "PortState3", "3", file.c_str()));
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder.File("")))
     names.push_back(entry.path().filename().string());

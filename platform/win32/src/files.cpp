@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,8 +13,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "handles.h"
 
@@ -20,6 +24,16 @@ namespace {
 
 std::atomic<unsigned> readsUntilFault{0};   // 0: no failure pending
 std::atomic<unsigned> writesUntilFault{0};  // 0: no failure pending
+
+std::mutex seamMutex;
+std::optional<timespec> frozenTimes;
+std::function<void(win32::testing::ReplaceStep, int)> replaceWatcher;
+
+int WithTestTimes(int result, struct stat* info) {
+  std::lock_guard lock(seamMutex);
+  if (result == 0 && frozenTimes) info->st_mtim = info->st_ctim = *frozenTimes;
+  return result;
+}
 
 // True when this call is the one that a pending injected fault falls on.
 bool InjectedFaultIsDue(std::atomic<unsigned>& callsUntilFault) {
@@ -67,6 +81,16 @@ ssize_t ReadFileContent(int fd, void* buffer, std::size_t count) {
   return ::read(fd, buffer, count);
 }
 
+bool ReadChunks(int fd, const std::function<bool(std::string_view chunk)>& take) {
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ReadFileContent(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0 || !take(std::string_view(chunk, static_cast<std::size_t>(n)))) return true;
+  }
+}
+
 ssize_t WriteFileContent(int fd, const void* buffer, std::size_t count) {
   if (InjectedFaultIsDue(writesUntilFault)) {
     errno = ENOSPC;
@@ -75,12 +99,53 @@ ssize_t WriteFileContent(int fd, const void* buffer, std::size_t count) {
   return ::write(fd, buffer, count);
 }
 
+int StatFile(const std::string& hostPath, struct stat* info) {
+  return WithTestTimes(::stat(hostPath.c_str(), info), info);
+}
+
+int StatFile(int fd, struct stat* info) {
+  return WithTestTimes(::fstat(fd, info), info);
+}
+
+bool ChangesShowInTimes(int fd, const struct stat& info) {
+  if (info.st_mtim.tv_nsec == 0 || info.st_ctim.tv_nsec == 0) return false;
+  struct statfs fileSystem {};
+  if (::fstatfs(fd, &fileSystem) != 0) return false;
+  switch (static_cast<unsigned long>(fileSystem.f_type)) {
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case FUSE_SUPER_MAGIC:
+    case V9FS_MAGIC:
+    case CEPH_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC:
+    case AFS_FS_MAGIC:
+    case CODA_SUPER_MAGIC:
+    case NCP_SUPER_MAGIC:
+    case OCFS2_SUPER_MAGIC:
+      return false;
+    default:
+      return true;
+  }
+}
+
 namespace testing {
 void FailNthFileRead(unsigned n) {
   readsUntilFault = n;
 }
 void FailNthFileWrite(unsigned n) {
   writesUntilFault = n;
+}
+void FreezeFileTimes(std::optional<timespec> times) {
+  std::lock_guard lock(seamMutex);
+  frozenTimes = times;
+}
+void WatchReplaceSteps(std::function<void(ReplaceStep step, int fd)> watcher) {
+  std::lock_guard lock(seamMutex);
+  replaceWatcher = std::move(watcher);
 }
 }  // namespace testing
 
@@ -164,7 +229,7 @@ void RemoveStaleTemporaries(const std::string& path) {
   ::closedir(folder);
 }
 
-bool WriteAll(int fd, const std::string& content) {
+bool WriteAll(int fd, std::string_view content) {
   for (std::size_t done = 0; done < content.size();) {
     const ssize_t n = win32::WriteFileContent(fd, content.data() + done, content.size() - done);
     if (n < 0 && errno == EINTR) continue;
@@ -172,6 +237,141 @@ bool WriteAll(int fd, const std::string& content) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+bool WriteAllFromStart(int fd, std::string_view content) {
+  return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, content);
+}
+
+void Notify(win32::testing::ReplaceStep step, int fd) {
+  std::function<void(win32::testing::ReplaceStep, int)> watcher;
+  {
+    std::lock_guard lock(seamMutex);
+    watcher = replaceWatcher;
+  }
+  if (watcher) watcher(step, fd);
+}
+
+bool Flush(int fd) {
+  if (::fsync(fd) != 0) return false;
+  Notify(win32::testing::ReplaceStep::kFlushed, fd);
+  return true;
+}
+
+// The folder's entry for a renamed file reaches the disk, so that after a power cut the name
+// holds the new content and not the old or none.
+bool FlushFolder(const std::string& file, int fd) {
+  const int folder = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return true;  // a folder the writer may not read goes to disk in its own time
+  const bool flushed = ::fsync(folder) == 0 || errno == EINVAL;  // EINVAL: nothing to flush
+  ::close(folder);
+  if (flushed) Notify(win32::testing::ReplaceStep::kFolderFlushed, fd);
+  return flushed;
+}
+
+// The file that is to replace another, beside it and open for writing, with the other's owner,
+// group and mode before its first byte; without a name until it is complete, where the file
+// system has unnamed files. Removed again unless renamed.
+class NewFile {
+ public:
+  NewFile(const std::string& file, const struct stat* old)
+      : temporary_(TemporaryName(file, ::getpid())) {
+    // A process writes each file from one thread at a time (the profile functions under their
+    // lock, every other file by its one writer), so one name per process is enough; one that
+    // is there already was left by a dead process with the same id.
+    ::unlink(temporary_.c_str());
+    // Readable by the writer alone until it has the old file's owner and mode.
+    const mode_t mode = old ? 0600 : 0666;
+    fd_ = ::open(FolderOf(file).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    named_ = fd_ < 0;
+    if (named_) fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd_ < 0) {
+      named_ = false;
+      missingFolder_ = errno == ENOENT;
+      refused_ = errno == EACCES || errno == EPERM;
+      return;
+    }
+    if (old && !TakeOwnerAndMode(*old)) {
+      refused_ = true;
+      Discard();
+    }
+  }
+  ~NewFile() { Discard(); }
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  int Descriptor() const { return fd_; }
+  // The folder may not take a new file, or the writer may not give it the old one's owner.
+  bool Refused() const { return refused_; }
+  bool MissingFolder() const { return missingFolder_; }
+
+  bool Name() {
+    if (named_) return true;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    named_ = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return named_;
+  }
+  bool RenameOver(const std::string& file) {
+    if (::rename(temporary_.c_str(), file.c_str()) != 0) return false;
+    named_ = false;
+    return true;
+  }
+
+ private:
+  bool TakeOwnerAndMode(const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd_, &now) != 0) return false;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        ::fchown(fd_, old.st_uid, old.st_gid) != 0)
+      return false;
+    return ::fchmod(fd_, old.st_mode & 07777) == 0;  // after the owner, which clears set-id bits
+  }
+  void Discard() {
+    if (named_) ::unlink(temporary_.c_str());
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    named_ = false;
+  }
+
+  std::string temporary_;
+  int fd_ = -1;
+  bool named_ = false;
+  bool refused_ = false;
+  bool missingFolder_ = false;
+};
+
+// Writes content over the file itself, for a file whose owner a new file could not keep. Room
+// for the content comes first, so that a full disk stops the write before a byte changes; a
+// write that fails on the way puts the old content back.
+bool WriteInPlace(const std::string& file, std::string_view content) {
+  const int fd = win32::OpenRegularFile(file, O_RDWR);
+  if (fd < 0) {
+    SetLastError(ErrorFromErrno(errno));
+    return false;
+  }
+  std::string old;
+  if (!win32::ReadChunks(fd, [&](std::string_view chunk) {
+        old.append(chunk);
+        return true;
+      })) {
+    ::close(fd);
+    SetLastError(ERROR_READ_FAULT);
+    return false;
+  }
+  Notify(win32::testing::ReplaceStep::kOpened, fd);
+  const auto size = [](std::string_view text) { return static_cast<off_t>(text.size()); };
+  bool written = content.size() <= old.size() || ::fallocate(fd, 0, 0, size(content)) == 0 ||
+                 errno == EOPNOTSUPP;
+  written =
+      written && WriteAllFromStart(fd, content) && ::ftruncate(fd, size(content)) == 0 && Flush(fd);
+  if (!written) {
+    WriteAllFromStart(fd, old);
+    static_cast<void>(::ftruncate(fd, size(old)));
+    ::fsync(fd);
+    SetLastError(ERROR_WRITE_FAULT);
+  }
+  ::close(fd);
+  return written;
 }
 
 std::optional<int> FileDescriptor(HANDLE handle) {
@@ -385,71 +585,45 @@ DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer) {
 
 namespace win32 {
 
-bool ReplaceFileWith(const std::string& replacement, const std::string& target) {
-  const std::optional<std::string> file = FinalTarget(target);
-  if (!file) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return false;
-  }
-  struct stat info {};
-  if (::stat(file->c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode) || IsReadOnly(info)) {
-      SetLastError(ERROR_ACCESS_DENIED);  // Windows refuses to replace a read-only file
-      return false;
-    }
-    if (::chmod(replacement.c_str(), info.st_mode & 07777) != 0) {
-      SetLastError(ErrorFromErrno(errno));
-      return false;
-    }
-  }
-  if (::rename(replacement.c_str(), file->c_str()) != 0) {
-    SetLastError(errno == EXDEV ? ERROR_NOT_SAME_DEVICE : ErrorFromErrno(errno));
-    return false;
-  }
-  return true;
-}
-
-// The temporary file has no name until its content is complete, so a writer killed half-way
-// leaves nothing behind; only a file system without unnamed files gets a named one from the
-// start. A named one that a dead writer left goes at the next write.
-bool ReplaceFileContent(const std::string& hostPath, const std::string& content) {
+bool ReplaceFileContent(const std::string& hostPath, std::string_view content) {
   const std::optional<std::string> file = FinalTarget(hostPath);
   if (!file) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  RemoveStaleTemporaries(*file);
-  // The writes of a process are serialised, so one name per process is enough; one that is
-  // there already was left by a dead process with the same id.
-  const std::string temp = TemporaryName(*file, ::getpid());
-  ::unlink(temp.c_str());
-  int fd = ::open(FolderOf(*file).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  const bool unnamed = fd >= 0;
-  if (!unnamed) fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+  struct stat old {};
+  const bool exists = ::stat(file->c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) {
+    SetLastError(ErrorFromErrno(errno));
     return false;
   }
-  bool ok = WriteAll(fd, content);
-  if (ok && unnamed) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  if (exists && (!S_ISREG(old.st_mode) || IsReadOnly(old))) {
+    SetLastError(ERROR_ACCESS_DENIED);  // Windows refuses to replace a read-only file
+    return false;
   }
-  ok = ::close(fd) == 0 && ok;
-  if (!ok) SetLastError(ERROR_WRITE_FAULT);
-  if (ok && ReplaceFileWith(temp, *file)) return true;
-  ::unlink(temp.c_str());
-  return false;
+  RemoveStaleTemporaries(*file);
+  NewFile replacement(*file, exists ? &old : nullptr);
+  const int fd = replacement.Descriptor();
+  if (fd < 0) {
+    if (exists && replacement.Refused()) return WriteInPlace(*file, content);
+    SetLastError(replacement.MissingFolder() ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+    return false;
+  }
+  Notify(testing::ReplaceStep::kOpened, fd);
+  if (!WriteAll(fd, content) || !Flush(fd) || !replacement.Name()) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return false;
+  }
+  if (!replacement.RenameOver(*file)) {
+    SetLastError(ErrorFromErrno(errno));
+    return false;
+  }
+  Notify(testing::ReplaceStep::kRenamed, fd);
+  if (!FlushFolder(*file, fd)) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace win32
-
-BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags) {
-  if (existingFileName == nullptr || newFileName == nullptr || flags != MOVEFILE_REPLACE_EXISTING) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  return win32::ReplaceFileWith(win32::HostPath(existingFileName), win32::HostPath(newFileName))
-             ? TRUE
-             : FALSE;
-}

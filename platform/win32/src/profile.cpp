@@ -41,25 +41,18 @@ bool SameName(std::string_view a, std::string_view b) {
                                             [](char x, char y) { return Folded(x) == Folded(y); });
 }
 
-// FNV-1a over the name as SameName compares it.
-std::uint64_t NameHash(std::string_view name) {
-  std::uint64_t hash = 0xcbf29ce484222325u;
-  for (char c : name) hash = (hash ^ Folded(c)) * 0x100000001b3u;
-  return hash;
-}
-
-std::vector<std::string> SplitLines(const std::string& content) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < content.size()) {
-    std::size_t end = content.find('\n', start);
-    if (end == std::string::npos) end = content.size();
-    std::string line = content.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
+// Gives each line of text, without its line end, to take until it returns false (then false);
+// the text after the last line end is a line unless it is empty.
+template <typename Take>
+bool ForEachLine(std::string_view text, Take&& take) {
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!take(line)) return false;
+    text.remove_prefix(std::min(end + 1, text.size()));
   }
-  return lines;
+  return true;
 }
 
 // The name of a section header line, nothing for other lines.
@@ -82,72 +75,72 @@ std::optional<KeyLine> ParseKeyLine(std::string_view line) {
   return KeyLine{Trim(trimmed.substr(0, equals)), Trim(trimmed.substr(equals + 1))};
 }
 
-struct SectionRange {
-  std::size_t header;  // index of the header line
-  std::size_t end;     // one past the section's last line
-};
-
-// An INI file as read, with its section headers and key lines indexed by name once, so that a
-// lookup costs no pass over a large file.
-class ProfileFile {
+// What a profile call looks for, found one line at a time: the first section of a name and in
+// it the first key of a name; without a key name the section's keys, without a section name
+// every section's name.
+class ProfileScan {
  public:
-  explicit ProfileFile(std::vector<std::string> lines) : lines_(std::move(lines)) {
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-      if (const auto name = SectionName(lines_[i])) {
-        headers_.push_back(i);
-        sections_.push_back({NameHash(*name), i});
-      } else if (const auto parsed = ParseKeyLine(lines_[i])) {
-        keys_.push_back({NameHash(parsed->key), i});
+  ProfileScan(std::optional<std::string_view> section, std::optional<std::string_view> key)
+      : section_(section), key_(key) {}
+
+  // Takes the next line; false once further lines can change nothing.
+  bool Take(std::string_view line) {
+    const std::size_t index = lines_++;
+    if (CannotMatter(line)) return true;
+    if (const auto name = SectionName(line)) {
+      if (!section_) {
+        names_.emplace_back(*name);
+      } else if (header_) {
+        sectionEnd_ = index;
+        return false;
+      } else if (SameName(*name, *section_)) {
+        header_ = index;
       }
+      return true;
     }
-    std::sort(sections_.begin(), sections_.end());
-    std::sort(keys_.begin(), keys_.end());
-  }
-
-  const std::vector<std::string>& Lines() const { return lines_; }
-
-  // The first section of that name.
-  std::optional<SectionRange> FindSection(std::string_view name) const {
-    const std::uint64_t hash = NameHash(name);
-    for (auto at = FirstWithHash(sections_, hash, 0); at != sections_.end() && at->hash == hash;
-         ++at) {
-      if (!SameName(*SectionName(lines_[at->line]), name)) continue;
-      const auto next = std::upper_bound(headers_.begin(), headers_.end(), at->line);
-      return SectionRange{at->line, next == headers_.end() ? lines_.size() : *next};
+    const auto parsed = header_ ? ParseKeyLine(line) : std::nullopt;
+    if (!parsed) return true;
+    if (!key_) {
+      names_.emplace_back(parsed->key);
+      return true;
     }
-    return std::nullopt;
+    if (!SameName(parsed->key, *key_)) return true;
+    keyLine_ = index;
+    value_ = parsed->value;
+    return false;
   }
 
-  // The line of the section's first key of that name, or npos.
-  std::size_t FindKey(SectionRange range, std::string_view key) const {
-    const std::uint64_t hash = NameHash(key);
-    for (auto at = FirstWithHash(keys_, hash, range.header + 1);
-         at != keys_.end() && at->hash == hash && at->line < range.end; ++at)
-      if (SameName(ParseKeyLine(lines_[at->line])->key, key)) return at->line;
-    return std::string::npos;
-  }
+  // The section's header line.
+  std::optional<std::size_t> Header() const { return header_; }
+  // One past the section's last line; known once the scan went past the section.
+  std::size_t SectionEnd() const { return sectionEnd_.value_or(lines_); }
+  std::optional<std::size_t> KeyLine() const { return keyLine_; }
+  const std::string& Value() const { return value_; }
+  const std::vector<std::string>& Names() const { return names_; }
 
  private:
-  struct Entry {
-    std::uint64_t hash;
-    std::size_t line;
-    auto operator<=>(const Entry&) const = default;
-  };
-  // Sorted by hash, then by line.
-  static std::vector<Entry>::const_iterator FirstWithHash(const std::vector<Entry>& entries,
-                                                          std::uint64_t hash,
-                                                          std::size_t fromLine) {
-    return std::lower_bound(entries.begin(), entries.end(), Entry{hash, fromLine});
+  // A line that is no header and cannot hold the key, told by its first character alone: most
+  // lines of a large file (a log written into it) go no further.
+  bool CannotMatter(std::string_view line) const {
+    if (!key_ || key_->empty()) return false;
+    const auto first = std::find_if(line.begin(), line.end(), [](char c) {
+      return c != ' ' && c != '\t' && c != '\r' && c != '\n';
+    });
+    return first != line.end() && *first != '[' && Folded(*first) != Folded(key_->front());
   }
 
-  std::vector<std::string> lines_;
-  std::vector<std::size_t> headers_;  // the section header lines, in order
-  std::vector<Entry> sections_;       // one for each header line
-  std::vector<Entry> keys_;           // one for each key line
+  std::optional<std::string_view> section_;
+  std::optional<std::string_view> key_;
+  std::size_t lines_ = 0;
+  std::optional<std::size_t> header_;
+  std::optional<std::size_t> sectionEnd_;
+  std::optional<std::size_t> keyLine_;
+  std::string value_;
+  std::vector<std::string> names_;
 };
 
 // Which file and which state of it: any write to it moves its times or its size, any
-// replacement its identity.
+// replacement its identity, on a file system whose times show every change.
 struct FileState {
   dev_t device;
   ino_t inode;
@@ -184,36 +177,46 @@ bool SettledBefore(const FileState& state, const timespec& readStart) {
 }
 
 // The files read last, each as long as it does not change, so that a program that reads many
-// keys reads each file once. Writes drop the file they replace.
+// keys reads each file once. Only small files are kept, within a budget of bytes: a large one
+// (a log written into a settings file) is read again for each call rather than held.
 class ProfileCache {
  public:
-  std::shared_ptr<const ProfileFile> Find(const FileState& state) {
+  static constexpr std::size_t kLargestFile = 1u << 20;
+  static constexpr std::size_t kBudget = 4u << 20;  // bytes of all the files kept
+
+  std::shared_ptr<const std::string> Find(const FileState& state) {
     std::lock_guard lock(mutex_);
     for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
       if (!entry->state.SameFile(state)) continue;
       if (!(entry->state == state)) {
-        entries_.erase(entry);
+        Drop(entry);
         return nullptr;
       }
       entry->lastUse = ++uses_;
-      return entry->file;
+      return entry->content;
     }
     return nullptr;
   }
 
-  void Keep(const FileState& state, std::shared_ptr<const ProfileFile> file) {
+  void Keep(const FileState& state, std::shared_ptr<const std::string> content) {
+    if (content->size() > kLargestFile) return;
     std::lock_guard lock(mutex_);
-    std::erase_if(entries_, [&](const Entry& entry) { return entry.state.SameFile(state); });
-    if (entries_.size() == kMaxFiles)
-      entries_.erase(
-          std::min_element(entries_.begin(), entries_.end(),
-                           [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; }));
-    entries_.push_back({state, std::move(file), ++uses_});
+    ForgetLocked(state);
+    while (!entries_.empty() && (entries_.size() == kMaxFiles || kept_ + content->size() > kBudget))
+      Drop(std::min_element(entries_.begin(), entries_.end(),
+                            [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; }));
+    kept_ += content->size();
+    entries_.push_back({state, std::move(content), ++uses_});
   }
 
   void Forget(const FileState& state) {
     std::lock_guard lock(mutex_);
-    std::erase_if(entries_, [&](const Entry& entry) { return entry.state.SameFile(state); });
+    ForgetLocked(state);
+  }
+
+  std::size_t KeptBytes() {
+    std::lock_guard lock(mutex_);
+    return kept_;
   }
 
  private:
@@ -221,60 +224,104 @@ class ProfileCache {
 
   struct Entry {
     FileState state;
-    std::shared_ptr<const ProfileFile> file;
+    std::shared_ptr<const std::string> content;
     std::uint64_t lastUse;
   };
+  void Drop(std::vector<Entry>::iterator entry) {
+    kept_ -= entry->content->size();
+    entries_.erase(entry);
+  }
+  void ForgetLocked(const FileState& state) {
+    const auto entry = std::find_if(entries_.begin(), entries_.end(),
+                                    [&](const Entry& e) { return e.state.SameFile(state); });
+    if (entry != entries_.end()) Drop(entry);
+  }
+
   std::mutex mutex_;
   std::vector<Entry> entries_;
+  std::size_t kept_ = 0;
   std::uint64_t uses_ = 0;
 };
 
 ProfileCache cache;
 
-// What reading an INI file gave. Only a missing file reads as empty: a file that cannot be
+// How reading an INI file went. Only a missing file reads as empty: a file that cannot be
 // read, or whose read fails half-way, must never be taken for its first lines, since the next
 // write would then replace the whole file with them.
-struct ProfileRead {
-  enum class Status { kRead, kMissing, kUnreadable, kReadFault } status;
-  std::shared_ptr<const ProfileFile> file;  // never null; without lines unless read
-  std::optional<FileState> state;           // of the file read
+enum class ReadStatus { kRead, kMissing, kUnreadable, kReadFault };
 
-  bool Complete() const { return status == Status::kRead || status == Status::kMissing; }
-};
+bool Complete(ReadStatus status) {
+  return status == ReadStatus::kRead || status == ReadStatus::kMissing;
+}
 
-ProfileRead ReadProfile(const std::string& path) {
-  using Status = ProfileRead::Status;
-  static const auto kEmpty = std::make_shared<const ProfileFile>(std::vector<std::string>{});
+ReadStatus OpenFailure() {
+  return errno == ENOENT || errno == ENOTDIR ? ReadStatus::kMissing : ReadStatus::kUnreadable;
+}
+
+// Scans the file's lines: from the copy kept of it, else from the file, which is kept when the
+// file system's times can tell its next change apart.
+ReadStatus ScanProfile(const std::string& path, ProfileScan& scan) {
+  const auto take = [&](std::string_view line) { return scan.Take(line); };
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-    const FileState state = FileState::Of(info);
-    if (auto file = cache.Find(state)) return {Status::kRead, std::move(file), state};
+  if (win32::StatFile(path, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (const auto content = cache.Find(FileState::Of(info))) {
+      ForEachLine(*content, take);
+      return ReadStatus::kRead;
+    }
   }
   const int fd = win32::OpenRegularFile(path, O_RDONLY);
-  if (fd < 0)
-    return {errno == ENOENT || errno == ENOTDIR ? Status::kMissing : Status::kUnreadable, kEmpty,
-            std::nullopt};
+  if (fd < 0) return OpenFailure();
   timespec readStart{};
   ::clock_gettime(CLOCK_REALTIME, &readStart);
-  ::fstat(fd, &info);
+  win32::StatFile(fd, &info);
   const FileState state = FileState::Of(info);
-  std::string content;
-  char chunk[65536];
-  for (;;) {
-    const ssize_t n = win32::ReadFileContent(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return {Status::kReadFault, kEmpty, std::nullopt};
-    }
-    if (n == 0) break;
-    content.append(chunk, static_cast<std::size_t>(n));
+  if (static_cast<std::size_t>(info.st_size) <= ProfileCache::kLargestFile &&
+      win32::ChangesShowInTimes(fd, info)) {
+    auto content = std::make_shared<std::string>();
+    const bool read = win32::ReadChunks(fd, [&](std::string_view chunk) {
+      content->append(chunk);
+      return true;
+    });
+    const bool unchanged = win32::StatFile(fd, &info) == 0 && FileState::Of(info) == state;
+    ::close(fd);
+    if (!read) return ReadStatus::kReadFault;
+    if (unchanged && SettledBefore(state, readStart)) cache.Keep(state, content);
+    ForEachLine(*content, take);
+    return ReadStatus::kRead;
   }
-  const bool unchanged = ::fstat(fd, &info) == 0 && FileState::Of(info) == state;
+  // Line by line, holding no more than a chunk and the line it ends in.
+  std::string partial;
+  bool scanning = true;
+  const bool read = win32::ReadChunks(fd, [&](std::string_view chunk) {
+    const std::size_t firstEnd = chunk.find('\n');
+    if (firstEnd == std::string_view::npos) {
+      partial.append(chunk);
+      return true;
+    }
+    const std::size_t lastEnd = chunk.rfind('\n');
+    partial.append(chunk.substr(0, firstEnd + 1));
+    scanning = ForEachLine(partial, take) &&
+               ForEachLine(chunk.substr(firstEnd + 1, lastEnd - firstEnd), take);
+    partial.assign(chunk.substr(lastEnd + 1));
+    return scanning;
+  });
   ::close(fd);
-  auto file = std::make_shared<const ProfileFile>(SplitLines(content));
-  if (unchanged && SettledBefore(state, readStart)) cache.Keep(state, file);
-  return {Status::kRead, std::move(file), state};
+  if (!read) return ReadStatus::kReadFault;
+  if (scanning) ForEachLine(partial, take);
+  return ReadStatus::kRead;
+}
+
+// The file itself, never a kept copy: a write built on a copy would undo another writer's
+// change that the file's times did not show.
+ReadStatus ReadWholeProfile(const std::string& path, std::string* content, struct stat* info) {
+  const int fd = win32::OpenRegularFile(path, O_RDONLY);
+  if (fd < 0) return OpenFailure();
+  const bool read = ::fstat(fd, info) == 0 && win32::ReadChunks(fd, [&](std::string_view chunk) {
+                      content->append(chunk);
+                      return true;
+                    });
+  ::close(fd);
+  return read ? ReadStatus::kRead : ReadStatus::kReadFault;
 }
 
 std::string_view Unquote(std::string_view value) {
@@ -316,10 +363,14 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) 
   return used;
 }
 
-bool ReplaceFile(const std::string& path, const std::vector<std::string>& lines) {
-  std::string content;
-  for (const std::string& line : lines) content += line + "\r\n";
-  return win32::ReplaceFileContent(path, content);
+bool MayWrite(const std::string& path) {
+  return ::access(path.c_str(), W_OK) == 0 &&
+         (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+std::optional<std::string_view> Name(LPCSTR name) {
+  if (name == nullptr) return std::nullopt;
+  return Trim(name);
 }
 
 }  // namespace
@@ -332,27 +383,19 @@ DWORD GetPrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR defaultVal
     fallback.pop_back();
   if (fileName == nullptr) return CopyValue(fallback, returnedString, size);
 
+  const auto section = Name(appName);
+  const auto key = appName ? Name(keyName) : std::nullopt;
+  ProfileScan scan(section, key);
   // A file that cannot be read gives the defaults, as a missing one does.
-  const ProfileRead read = ReadProfile(win32::HostPath(fileName));
-  const ProfileFile& file = *read.file;
-  if (appName == nullptr) {
-    std::vector<std::string> sections;
-    for (const std::string& line : file.Lines())
-      if (const auto name = SectionName(line)) sections.emplace_back(*name);
-    return CopyList(sections, returnedString, size);
+  if (ScanProfile(win32::HostPath(fileName), scan) != ReadStatus::kRead)
+    scan = ProfileScan(section, key);
+  if (appName == nullptr || keyName == nullptr) {
+    static const std::vector<std::string> kNone;
+    const bool listed = appName == nullptr || scan.Header();
+    return CopyList(listed ? scan.Names() : kNone, returnedString, size);
   }
-  const auto range = file.FindSection(Trim(appName));
-  if (keyName == nullptr) {
-    std::vector<std::string> keys;
-    if (range)
-      for (std::size_t i = range->header + 1; i < range->end; ++i)
-        if (const auto parsed = ParseKeyLine(file.Lines()[i])) keys.emplace_back(parsed->key);
-    return CopyList(keys, returnedString, size);
-  }
-  if (!range) return CopyValue(fallback, returnedString, size);
-  const std::size_t keyLine = file.FindKey(*range, Trim(keyName));
-  if (keyLine == std::string::npos) return CopyValue(fallback, returnedString, size);
-  return CopyValue(Unquote(ParseKeyLine(file.Lines()[keyLine])->value), returnedString, size);
+  if (!scan.KeyLine()) return CopyValue(fallback, returnedString, size);
+  return CopyValue(Unquote(scan.Value()), returnedString, size);
 }
 
 UINT GetPrivateProfileIntA(LPCSTR appName, LPCSTR keyName, INT defaultValue, LPCSTR fileName) {
@@ -377,40 +420,50 @@ BOOL WritePrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR value, LP
   const std::string path = win32::HostPath(fileName);
   const std::string section(Trim(appName));
   std::lock_guard lock(writeMutex);
-  const ProfileRead file = ReadProfile(path);
-  if (!file.Complete()) {
-    SetLastError(file.status == ProfileRead::Status::kReadFault ? ERROR_READ_FAULT
-                                                                : ERROR_ACCESS_DENIED);
+  std::string content;
+  struct stat info {};
+  const ReadStatus read = ReadWholeProfile(path, &content, &info);
+  if (!Complete(read)) {
+    SetLastError(read == ReadStatus::kReadFault ? ERROR_READ_FAULT : ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  const auto range = file.file->FindSection(section);
-  std::vector<std::string> lines = file.file->Lines();
+  std::vector<std::string> lines;
+  ForEachLine(content, [&](std::string_view line) {
+    lines.emplace_back(line);
+    return true;
+  });
+  ProfileScan scan(section, Name(keyName));
+  for (const std::string& line : lines)
+    if (!scan.Take(line)) break;
   const auto replace = [&] {
-    const bool replaced = ReplaceFile(path, lines);
-    if (file.state) cache.Forget(*file.state);
-    return replaced ? TRUE : FALSE;
+    std::string replacement;
+    for (const std::string& line : lines) replacement += line + "\r\n";
+    if (read == ReadStatus::kRead) cache.Forget(FileState::Of(info));
+    // The same bytes again need no new file and no flush, where the write would be allowed.
+    if (read == ReadStatus::kRead && replacement == content && MayWrite(path)) return TRUE;
+    return win32::ReplaceFileContent(path, replacement) ? TRUE : FALSE;
   };
 
+  const auto header = scan.Header();
   if (keyName == nullptr) {  // delete the section
-    if (!range) return TRUE;
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(range->header),
-                lines.begin() + static_cast<std::ptrdiff_t>(range->end));
+    if (!header) return TRUE;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*header),
+                lines.begin() + static_cast<std::ptrdiff_t>(scan.SectionEnd()));
     return replace();
   }
-  const std::string key(Trim(keyName));
-  const std::size_t keyLine = range ? file.file->FindKey(*range, key) : std::string::npos;
+  const auto keyLine = scan.KeyLine();
   if (value == nullptr) {  // delete the key
-    if (keyLine == std::string::npos) return TRUE;
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(keyLine));
+    if (!keyLine) return TRUE;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*keyLine));
     return replace();
   }
-  const std::string entry = key + "=" + value;
-  if (keyLine != std::string::npos) {
-    lines[keyLine] = entry;
-  } else if (range) {
+  const std::string entry = std::string(Trim(keyName)) + "=" + value;
+  if (keyLine) {
+    lines[*keyLine] = entry;
+  } else if (header) {
     // After the section's last non-blank line, so blank separators stay where they are.
-    std::size_t at = range->end;
-    while (at > range->header + 1 && Trim(lines[at - 1]).empty()) --at;
+    std::size_t at = scan.SectionEnd();
+    while (at > *header + 1 && Trim(lines[at - 1]).empty()) --at;
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
   } else {
     lines.push_back("[" + section + "]");
@@ -418,3 +471,9 @@ BOOL WritePrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR value, LP
   }
   return replace();
 }
+
+namespace win32::testing {
+std::size_t ProfileBytesKept() {
+  return cache.KeptBytes();
+}
+}  // namespace win32::testing

@@ -1,5 +1,7 @@
 #include "file_io.h"
 
+#include <win32/files.h>
+
 #include <fstream>
 #include <system_error>
 
@@ -22,26 +24,7 @@ ReadStatus ReadWholeFile(const std::filesystem::path& path, std::uintmax_t maxBy
 }
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content) {
-  std::filesystem::path temporary = path;
-  temporary += ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (!error) return true;
-  std::error_code ignored;
-  std::filesystem::remove(temporary, ignored);
-  return false;
+  return win32::ReplaceFileContent(path.string(), content);
 }
 
 }  // namespace vendor_sim::detail

@@ -13,7 +13,7 @@ enum class ReadStatus { Ok, Unreadable, TooLarge };
 ReadStatus ReadWholeFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
                          std::string* content);
 
-// Writes a temporary file beside the target and renames it over the target.
+// Replaces the file whole, as the programs' own settings files are (win32::ReplaceFileContent).
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content);
 
 }  // namespace vendor_sim::detail

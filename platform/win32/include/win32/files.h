@@ -3,10 +3,14 @@
 // a file that cannot be opened, instead of blocking the first read.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "win32/types.h"
 
@@ -27,8 +31,6 @@ constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD FILE_CURRENT = 1;
 constexpr DWORD FILE_END = 2;
 constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
-constexpr DWORD MOVEFILE_REPLACE_EXISTING = 1;
-constexpr DWORD ERROR_NOT_SAME_DEVICE = 17;
 
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, void* security,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
@@ -42,8 +44,6 @@ BOOL SetFileAttributesA(LPCSTR fileName, DWORD attributes);
 BOOL DeleteFileA(LPCSTR fileName);
 BOOL CreateDirectoryA(LPCSTR pathName, void* security);
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
-// Only the replacing move (MOVEFILE_REPLACE_EXISTING) is offered, as win32::ReplaceFileWith.
-BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags);
 
 namespace win32 {
 // The file-system form of a Windows-style path: every '\' becomes '/'.
@@ -56,18 +56,31 @@ int OpenRegularFile(const std::string& hostPath, int flags, mode_t mode = 0666);
 // through here.
 ssize_t ReadFileContent(int fd, void* buffer, std::size_t count);
 ssize_t WriteFileContent(int fd, const void* buffer, std::size_t count);
+// Reads on to the end of the file, giving each chunk to take until it returns false; false
+// when a read fails.
+bool ReadChunks(int fd, const std::function<bool(std::string_view chunk)>& take);
 
-// Files are replaced whole: new content beside the file, then renamed over it, so that a write
-// that fails or is killed half-way leaves the old file. A path that is a symbolic link (or a
-// chain of them) is written through: the file it finally names is replaced, the links stay.
-// A read-only file, or one that is no regular file, is not replaced (ERROR_ACCESS_DENIED).
+// stat(2) and fstat(2) for callers that keep what they read as long as a file's state stays.
+int StatFile(const std::string& hostPath, struct stat* info);
+int StatFile(int fd, struct stat* info);
+// Whether every change to the open file moves its size or its times as StatFile gives them:
+// not where the times have no part below the second (FAT and exFAT, ext4 with small inodes,
+// times set by hand) nor on a file system that answers from an attribute cache (network and
+// user-space file systems).
+bool ChangesShowInTimes(int fd, const struct stat& info);
+
+// Files are replaced whole: new content beside the file, flushed, then renamed over it and the
+// folder flushed, so that a write that fails, is killed half-way or meets a power cut leaves
+// the old file or the new one. A path that is a symbolic link (or a chain of them) is written
+// through: the file it finally names is replaced, the links stay. A read-only file, or one
+// that is no regular file, is not replaced (ERROR_ACCESS_DENIED).
 //
-// Renames replacement over the file that target names; the new file takes the permissions of
-// the one it replaces. On failure the last error is set and replacement stays where it is.
-bool ReplaceFileWith(const std::string& replacement, const std::string& target);
-// Writes content into a temporary file beside the file hostPath names and replaces it with
-// that; on failure the last error is set and no temporary file is left.
-bool ReplaceFileContent(const std::string& hostPath, const std::string& content);
+// The new file has the mode, owner and group of the one it replaces before its first byte.
+// Where the writer may not give it that owner or group, or may not create a file in the
+// folder, the content goes into the file itself, as Windows writes: that keeps its owner, a
+// write that fails puts the old content back, but a writer killed half-way can leave it torn.
+// On failure the last error is set and no temporary file is left.
+bool ReplaceFileContent(const std::string& hostPath, std::string_view content);
 
 namespace testing {
 // Makes the n-th file read from now on (1: the next one) fail with EIO, as a failing disk
@@ -75,5 +88,15 @@ namespace testing {
 void FailNthFileRead(unsigned n);
 // The same for writes, which fail with ENOSPC, as on a full disk.
 void FailNthFileWrite(unsigned n);
+// From now on StatFile gives every file these modification and change times, as a file system
+// whose times do not move with a change; nothing gives the real times again.
+void FreezeFileTimes(std::optional<timespec> times);
+
+// The steps of ReplaceFileContent, each with the descriptor of the file it writes (the new file,
+// or the file itself when written in place): open with its mode and owner set, before the
+// first byte; its content flushed; renamed over the old file; the folder flushed.
+enum class ReplaceStep { kOpened, kFlushed, kRenamed, kFolderFlushed };
+// Called at each step of every replace from now on; an empty function stops the calls.
+void WatchReplaceSteps(std::function<void(ReplaceStep step, int fd)> watcher);
 }  // namespace testing
 }  // namespace win32

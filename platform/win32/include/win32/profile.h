@@ -1,8 +1,11 @@
 // INI profile functions with the Windows rules: case-insensitive names, trimmed keys and
 // values, defaults for anything missing. Writes are serialised process-wide and replace the
-// file atomically, so concurrent writers of different keys never lose each other's keys. A
-// file is read once per change, not once per key.
+// file whole, so concurrent writers of different keys never lose each other's keys. A small
+// file is read once per change, not once per key, where its times show every change; a write
+// always reads the file itself.
 #pragma once
+
+#include <cstddef>
 
 #include "win32/types.h"
 
@@ -11,3 +14,8 @@ DWORD GetPrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR defaultVal
                                LPSTR returnedString, DWORD size, LPCSTR fileName);
 // A null value deletes the key, a null key the whole section.
 BOOL WritePrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR value, LPCSTR fileName);
+
+namespace win32::testing {
+// The bytes of the files that the profile functions keep read.
+std::size_t ProfileBytesKept();
+}  // namespace win32::testing
