@@ -108,6 +108,9 @@ void CPantrelView::EndPortWorkers() {
   if (m_workerThreads.empty()) return;
   g_stopRequests.RequestStop();
   EngCancel();
+  // The workers finish what is left of their runs without the fixed waits, so that the
+  // program ends soon after its window.
+  const win32::WaitsEnding waitsEnding;
   for (HANDLE thread : m_workerThreads) win32::WaitForThreadServingSentCalls(thread);
   ForgetEndedWorkers();
 }

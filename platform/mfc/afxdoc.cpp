@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <algorithm>
 #include <utility>
@@ -83,6 +84,68 @@ QScrollArea* ScrollingArea(QWidget* form) {
   });
   return area;
 }
+
+// The client size that a frame around a form of the given size (menu bar included) takes
+// in the room it has: the whole form where it fits; a side that does not fit scrolls, and the
+// other side then takes that scroll bar as well while the room allows, so that one bar never
+// pushes out the other.
+QSize FormFit(QSize wanted, QSize room, QSize bars) {
+  const bool tooLow = wanted.height() > room.height();
+  const bool scrollsAcross = wanted.width() + (tooLow ? bars.width() : 0) > room.width();
+  const bool scrollsDown =
+      tooLow || wanted.height() + (scrollsAcross ? bars.height() : 0) > room.height();
+  if (scrollsDown) wanted.rwidth() += bars.width();
+  if (scrollsAcross) wanted.rheight() += bars.height();
+  return wanted.boundedTo(room);
+}
+
+// Fits a frame to its form within the work area of the frame's screen, the window manager's
+// frame (title bar, borders) included once the frame has one.
+void FitFrameToForm(QMainWindow* window, QSize form, bool shrinkOnly, bool fixedSize) {
+  const int menuHeight = window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
+  QSize room = window->size();
+  if (const QScreen* screen = window->screen()) {
+    const QSize decoration = window->frameGeometry().size() - window->size();
+    const QSize workArea = screen->availableGeometry().size() - decoration;
+    room = shrinkOnly ? room.boundedTo(workArea) : workArea;
+  }
+  QSize bars;
+  if (const auto* area = qobject_cast<QScrollArea*>(window->centralWidget()))
+    bars = QSize(area->verticalScrollBar()->sizeHint().width(),
+                 area->horizontalScrollBar()->sizeHint().height());
+  window->resize(FormFit(QSize(form.width(), form.height() + menuHeight), room, bars));
+  if (fixedSize) window->setFixedSize(window->size());
+}
+
+// Fits the frame once more when a window manager has put its frame around it, which it does
+// only after the frame is shown.
+class FitWhenFramed : public QObject {
+ public:
+  FitWhenFramed(QMainWindow* window, QSize form, bool fixedSize)
+      : QObject(window), window_(window), form_(form), fixedSize_(fixedSize) {
+    // One at a time: a later fit replaces the one before.
+    delete window->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly);
+    setObjectName(kName);
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        window_->frameGeometry().size() != window_->size()) {
+      window_->removeEventFilter(this);
+      FitFrameToForm(window_, form_, true, fixedSize_);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  static constexpr const char* kName = "fit when framed";
+  QMainWindow* window_;
+  QSize form_;
+  bool fixedSize_;
+};
 
 }  // namespace
 
@@ -184,11 +247,11 @@ void CScrollView::ResizeParentToFit(BOOL shrinkOnly) {
   OnGuiThread([&] {
     auto* window = qobject_cast<QMainWindow*>(frame->GetWidget());
     if (!window) return;
-    const int menuHeight = window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
-    QSize size(m_totalSize.cx, m_totalSize.cy + menuHeight);
-    if (shrinkOnly) size = size.boundedTo(window->size());
-    window->resize(size);
-    if (!(frame->GetStyle() & WS_THICKFRAME)) window->setFixedSize(window->size());
+    const QSize form(m_totalSize.cx, m_totalSize.cy);
+    const bool fixedSize = !(frame->GetStyle() & WS_THICKFRAME);
+    FitFrameToForm(window, form, shrinkOnly, fixedSize);
+    if (window->frameGeometry().size() == window->size())
+      new FitWhenFramed(window, form, fixedSize);
   });
 }
 

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <stdexcept>
@@ -49,12 +50,15 @@ TEST_F(ShellTest, TabGoesRoundTheFormsControlsOnly) {
 }
 
 // The frame's client size before and after ResizeParentToFit, as differences from the size
-// that holds the whole form.
+// that holds the whole form; a side that scrolls after the fit gives the other side room for
+// its scroll bar as well, where the frame has it.
 struct FitCase {
   const char* name;
   BOOL shrinkOnly;
   QSize before;
   QSize after;
+  bool scrollsDown;
+  bool scrollsAcross;
 };
 
 class ResizeParentToFitTest : public FormTest, public ::testing::WithParamInterface<FitCase> {};
@@ -70,18 +74,28 @@ TEST_P(ResizeParentToFitTest, ShrinksOnlyOrFitsExactly) {
   ASSERT_EQ(window->size(), before);
   View()->ResizeParentToFit(GetParam().shrinkOnly);
   QApplication::processEvents();
-  EXPECT_EQ(window->size(), fit + GetParam().after);
+  const auto* area = qobject_cast<QScrollArea*>(window->centralWidget());
+  ASSERT_NE(area, nullptr);
+  const QSize bars(GetParam().scrollsDown ? area->verticalScrollBar()->sizeHint().width() : 0,
+                   GetParam().scrollsAcross ? area->horizontalScrollBar()->sizeHint().height() : 0);
+  // Shrinking only: a bar's room is taken from what the frame had.
+  const QSize expected = (fit + GetParam().after + bars).boundedTo(before);
+  EXPECT_EQ(window->size(), GetParam().shrinkOnly ? expected : fit + GetParam().after);
+  EXPECT_EQ(area->verticalScrollBar()->isVisible(), GetParam().scrollsDown);
+  EXPECT_EQ(area->horizontalScrollBar()->isVisible(), GetParam().scrollsAcross);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, ResizeParentToFitTest,
-    ::testing::Values(
-        FitCase{"LargerShrinks", TRUE, QSize(100, 80), QSize(0, 0)},
-        FitCase{"SmallerStays", TRUE, QSize(-100, -80), QSize(-100, -80)},
-        FitCase{"WiderButLowerShrinksItsWidthOnly", TRUE, QSize(100, -80), QSize(0, -80)},
-        FitCase{"LowerButWiderShrinksItsHeightOnly", TRUE, QSize(-100, 80), QSize(-100, 0)},
-        FitCase{"ExactFromLarger", FALSE, QSize(100, 80), QSize(0, 0)},
-        FitCase{"ExactFromSmaller", FALSE, QSize(-100, -80), QSize(0, 0)}),
+    ::testing::Values(FitCase{"LargerShrinks", TRUE, QSize(100, 80), QSize(0, 0), false, false},
+                      FitCase{"SmallerStays", TRUE, QSize(-100, -80), QSize(-100, -80), true, true},
+                      FitCase{"WiderButLowerShrinksToTheFormAndItsBar", TRUE, QSize(100, -80),
+                              QSize(0, -80), true, false},
+                      FitCase{"LowerButWiderShrinksToTheFormAndItsBar", TRUE, QSize(-100, 80),
+                              QSize(-100, 0), false, true},
+                      FitCase{"ExactFromLarger", FALSE, QSize(100, 80), QSize(0, 0), false, false},
+                      FitCase{"ExactFromSmaller", FALSE, QSize(-100, -80), QSize(0, 0), false,
+                              false}),
     [](const ::testing::TestParamInfo<FitCase>& info) { return info.param.name; });
 
 TEST_F(ShellTest, CommandsGoToViewDocumentFrameThenApplicationAndUnhandledOnesDoNothing) {

@@ -291,6 +291,48 @@ TEST_F(EngTest, CancelEndsWaitingConnectsAndOnlyThose) {
   EXPECT_EQ(Connect(5), ENG_OK) << "a cancel ends calls that wait at that moment, not later ones";
 }
 
+// The calls that take no stop word of their own watch the one their connection was made with,
+// so that a stop ends every paced call of the connection, not only the connect.
+struct StoppedCallCase {
+  const char* name;
+  std::int32_t (*call)(EngHandle handle);
+};
+
+void PrintTo(const StoppedCallCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class EngStoppedCallTest : public EngTest, public ::testing::WithParamInterface<StoppedCallCase> {};
+
+TEST_P(EngStoppedCallTest, EndsAtOnceOnTheConnectionsStopWord) {
+  const auto module = Module(5);
+  module.AddFile("Z:\\user\\photo.jpg");
+  // Waits of seconds even on the tests' fast clock.
+  module.Set("Timing", "DeleteMs", "3000000");
+  module.Set("Timing", "FactoryResetMs", "3000000");
+  ASSERT_EQ(Connect(5), ENG_OK);
+  stopWord_ = 9876;
+  EXPECT_EQ(GetParam().call(handle_), ENG_ERROR_STOPPED);
+  EXPECT_TRUE(module.HasFile("Z:\\user\\photo.jpg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, EngStoppedCallTest,
+    ::testing::Values(StoppedCallCase{"DeleteFile",
+                                      [](EngHandle handle) {
+                                        std::uint16_t status = 0;
+                                        return EngDeleteFile(handle, "Z:\\user\\photo.jpg",
+                                                             &status);
+                                      }},
+                      StoppedCallCase{"FactoryReset",
+                                      [](EngHandle handle) { return EngFactoryReset(handle, 0); }},
+                      StoppedCallCase{"AfterBackup",
+                                      [](EngHandle handle) {
+                                        const std::uint32_t settleMs = 3000000;
+                                        return EngAfterBackup(handle, 3000000, &settleMs);
+                                      }}),
+    [](const ::testing::TestParamInfo<StoppedCallCase>& info) { return info.param.name; });
+
 class EngCalDataTest : public EngTest {
  protected:
   void SetUp() override {

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -17,6 +19,16 @@ double SpeedupFromEnvironment() {
 std::atomic<double> speedup{SpeedupFromEnvironment()};
 std::atomic<std::uint64_t> slept{0};
 const auto processStart = std::chrono::steady_clock::now();
+
+// Raised by every live WaitsEnding; Sleep waits on the condition so that a raise ends it.
+std::mutex endingLock;
+std::condition_variable endingRaised;
+int endingCount = 0;
+
+std::chrono::duration<double, std::milli> RealDuration(DWORD milliseconds) {
+  return std::chrono::duration<double, std::milli>(static_cast<double>(milliseconds) /
+                                                   win32::ClockSpeedup());
+}
 
 }  // namespace
 
@@ -38,15 +50,31 @@ std::uint64_t SleptMilliseconds() {
 }
 
 void PaceSimulation(DWORD milliseconds) {
-  std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(
-      static_cast<double>(milliseconds) / ClockSpeedup()));
+  std::this_thread::sleep_for(RealDuration(milliseconds));
+}
+
+WaitsEnding::WaitsEnding() {
+  {
+    std::lock_guard lock(endingLock);
+    ++endingCount;
+  }
+  endingRaised.notify_all();
+}
+
+WaitsEnding::~WaitsEnding() {
+  std::lock_guard lock(endingLock);
+  --endingCount;
 }
 
 }  // namespace win32
 
 void Sleep(DWORD milliseconds) {
   slept += milliseconds;
-  win32::PaceSimulation(milliseconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(RealDuration(milliseconds));
+  std::unique_lock lock(endingLock);
+  endingRaised.wait_until(lock, deadline, [] { return endingCount > 0; });
 }
 
 DWORD GetTickCount() {

@@ -48,11 +48,14 @@ std::int32_t LibraryCall(const char* call, const std::string& detail,
   return Record(call, 0, detail, WithInjected(0, call, body));
 }
 
-// A call on the module that the handle is connected to.
-std::int32_t ModuleCall(const char* call, EngHandle handle, const std::string& detail,
-                        const std::function<std::int32_t(int comNumber)>& body) {
+// A call on the module that the handle is connected to; the body gets the connection's stop
+// word for its paced waits.
+std::int32_t ModuleCall(
+    const char* call, EngHandle handle, const std::string& detail,
+    const std::function<std::int32_t(int comNumber, const std::int32_t* stopWord)>& body) {
   EngLibrary& library = EngLibrary::Instance();
   int comNumber = 0;
+  const std::int32_t* stopWord = nullptr;
   std::int32_t result = ENG_OK;
   {
     std::lock_guard lock(library.mutex);
@@ -63,9 +66,11 @@ std::int32_t ModuleCall(const char* call, EngHandle handle, const std::string& d
       result = ENG_ERROR_NOT_CONNECTED;
     } else {
       comNumber = session->second.comNumber;
+      stopWord = session->second.stopWord;
     }
   }
-  if (result == ENG_OK) result = WithInjected(comNumber, call, [&] { return body(comNumber); });
+  if (result == ENG_OK)
+    result = WithInjected(comNumber, call, [&] { return body(comNumber, stopWord); });
   return Record(call, comNumber, detail, result);
 }
 
@@ -136,8 +141,10 @@ std::int32_t Connect(EngHandle handle, const EngConnectRequest& request,
   }
   const auto connected = [&](int claimed) {
     std::lock_guard lock(library.mutex);
-    library.sessions[handle].connecting = false;
-    library.sessions[handle].comNumber = claimed;
+    EngSession& session = library.sessions[handle];
+    session.connecting = false;
+    session.comNumber = claimed;
+    session.stopWord = claimed != 0 ? stopWord : nullptr;
   };
   if (!vendor_sim::detail::ModulePresent(comNumber)) {
     connected(0);
@@ -177,7 +184,7 @@ std::int32_t CalDataCall(const char* call, vendor_sim::detail::CalDataCopy direc
           ? Number(handle)
           : Arguments(Number(handle), Quoted(request->itemListPath), Quoted(request->folder));
   const auto cancelled = CancelledFromNow();
-  return ModuleCall(call, handle, detail, [&](int comNumber) -> std::int32_t {
+  return ModuleCall(call, handle, detail, [&](int comNumber, const std::int32_t*) -> std::int32_t {
     if (request == nullptr || request->itemListPath == nullptr || request->folder == nullptr) {
       return ENG_ERROR_INVALID_ARGUMENT;
     }
@@ -256,6 +263,7 @@ int32_t EngDisconnect(EngHandle handle) {
     }
     comNumber = session->second.comNumber;
     session->second.comNumber = 0;
+    session->second.stopWord = nullptr;
     notify = session->second.callback;
   }
   if (comNumber == 0) return Record("EngDisconnect", 0, Number(handle), ENG_OK);
@@ -274,7 +282,7 @@ int32_t EngQueryFunction(EngHandle handle, uint32_t timeoutMs, const char* funct
   return ModuleCall(
       "EngQueryFunction", handle,
       Arguments(Number(handle), Number(timeoutMs), Quoted(functionName)),
-      [&](int comNumber) -> std::int32_t {
+      [&](int comNumber, const std::int32_t*) -> std::int32_t {
         if (functionName == nullptr) return ENG_ERROR_INVALID_ARGUMENT;
         const auto functions =
             vendor_sim::detail::SplitList(SimSettings(comNumber).Text("Module", "Functions"));
@@ -286,21 +294,22 @@ int32_t EngQueryFunction(EngHandle handle, uint32_t timeoutMs, const char* funct
 
 int32_t EngFactoryReset(EngHandle handle, uint32_t timeoutMs) {
   const auto cancelled = CancelledFromNow();
-  return ModuleCall(
-      "EngFactoryReset", handle, Arguments(Number(handle), Number(timeoutMs)), [&](int comNumber) {
-        const std::uint32_t takes = SimSettings(comNumber).Milliseconds("FactoryResetMs", 500);
-        const bool timesOut = timeoutMs != 0 && takes > timeoutMs;
-        const std::int32_t ended =
-            EngWaitCode(PacedWait(timesOut ? timeoutMs : takes, nullptr, cancelled));
-        return ended == ENG_OK && timesOut ? ENG_ERROR_TIMEOUT : ended;
-      });
+  return ModuleCall("EngFactoryReset", handle, Arguments(Number(handle), Number(timeoutMs)),
+                    [&](int comNumber, const std::int32_t* stopWord) {
+                      const std::uint32_t takes =
+                          SimSettings(comNumber).Milliseconds("FactoryResetMs", 500);
+                      const bool timesOut = timeoutMs != 0 && takes > timeoutMs;
+                      const std::int32_t ended =
+                          EngWaitCode(PacedWait(timesOut ? timeoutMs : takes, stopWord, cancelled));
+                      return ended == ENG_OK && timesOut ? ENG_ERROR_TIMEOUT : ended;
+                    });
 }
 
 int32_t EngFindFirst(EngHandle handle, const char* root, const char* pattern, int32_t recursive,
                      EngFindHandle* find, uint16_t* status) {
   return ModuleCall("EngFindFirst", handle,
                     Arguments(Number(handle), Quoted(root), Quoted(pattern), Number(recursive)),
-                    [&](int comNumber) -> std::int32_t {
+                    [&](int comNumber, const std::int32_t*) -> std::int32_t {
                       if (root == nullptr || pattern == nullptr || find == nullptr) {
                         return ENG_ERROR_INVALID_ARGUMENT;
                       }
@@ -359,14 +368,18 @@ int32_t EngFindClose(EngFindHandle* find) {
 
 int32_t EngDeleteFile(EngHandle handle, const char* name, uint16_t* status) {
   return ModuleCall("EngDeleteFile", handle, Arguments(Number(handle), Quoted(name)),
-                    [&](int comNumber) -> std::int32_t {
+                    [&](int comNumber, const std::int32_t* stopWord) -> std::int32_t {
                       if (name == nullptr) return ENG_ERROR_INVALID_ARGUMENT;
                       const auto path = vendor_sim::detail::ListedFilePath(comNumber, name);
                       if (!path) return ENG_ERROR_INVALID_ARGUMENT;
                       std::error_code error;
                       if (!std::filesystem::is_regular_file(*path, error))
                         return ENG_ERROR_FILE_NOT_FOUND;
-                      PacedWait(SimSettings(comNumber).Milliseconds("DeleteMs", 20), nullptr);
+                      if (const std::int32_t ended = EngWaitCode(PacedWait(
+                              SimSettings(comNumber).Milliseconds("DeleteMs", 20), stopWord));
+                          ended != ENG_OK) {
+                        return ended;
+                      }
                       if (!std::filesystem::remove(*path, error)) return ENG_ERROR_FILE_ACCESS;
                       EngLibrary& library = EngLibrary::Instance();
                       std::lock_guard lock(library.mutex);
@@ -378,7 +391,7 @@ int32_t EngDeleteFile(EngHandle handle, const char* name, uint16_t* status) {
 
 int32_t EngCalDataFolder(EngHandle handle, const char* folder) {
   return ModuleCall("EngCalDataFolder", handle, Arguments(Number(handle), Quoted(folder)),
-                    [&](int) -> std::int32_t {
+                    [&](int, const std::int32_t*) -> std::int32_t {
                       if (folder == nullptr || *folder == '\0') return ENG_ERROR_INVALID_ARGUMENT;
                       std::error_code error;
                       std::filesystem::create_directories(vendor_sim::detail::HostPath(folder),
@@ -415,9 +428,9 @@ int32_t EngAfterBackup(EngHandle handle, uint32_t timeoutMs, const uint32_t* set
   const auto cancelled = CancelledFromNow();
   return ModuleCall(
       "EngAfterBackup", handle, Arguments(Number(handle), Number(timeoutMs)),
-      [&](int) -> std::int32_t {
+      [&](int, const std::int32_t* stopWord) -> std::int32_t {
         if (settleMs == nullptr) return ENG_ERROR_INVALID_ARGUMENT;
-        return EngWaitCode(PacedWait(std::min(*settleMs, timeoutMs), nullptr, cancelled));
+        return EngWaitCode(PacedWait(std::min(*settleMs, timeoutMs), stopWord, cancelled));
       });
 }
 

@@ -23,6 +23,8 @@ struct EngSession {
   EngNotifyCallback callback = nullptr;
   int comNumber = 0;  // 0 while not connected
   bool connecting = false;
+  // The connect's stop word: every paced call of the connection watches it.
+  const std::int32_t* stopWord = nullptr;
 };
 
 struct FindState {
