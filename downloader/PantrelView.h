@@ -242,6 +242,9 @@ class CPantrelView : public CFormView {
   static bool ComNumberOfPortText(CString text, int32_t& comNumber);
   // True while a worker started by the view has not yet ended (GUI thread).
   bool AnyPortWorkerRunning();
+  // The folder in which the engineering-mode library keeps a port's calibration data between
+  // the stages of a run: "<workDir>\CalData\Port<N>\".
+  static CString CalDataFolder(const CString& workDir, int slot);
 
  private:
   // What a run takes from the form, copied on the GUI thread when the run is started: a

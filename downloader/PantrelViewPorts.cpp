@@ -13,6 +13,19 @@ constexpr int kSharedRunControls[] = {IDC_BAUDRATE,     IDC_CLOCK,           IDC
                                       IDC_FORMAT_AUTO,  IDC_FORMAT_MANUAL,   IDC_MOBILE_TYPE};
 static_assert(std::size(kSharedRunControls) == 21);
 
+// The files directly in folder (a path that ends in a backslash), not its subfolders; a file
+// that will not go stays.
+void DeleteFilesIn(const CString& folder) {
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = FindFirstFileA(folder + "*", &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      DeleteFileA(folder + found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
 }  // namespace
 
 void CPantrelView::OnAllStart() {
@@ -40,10 +53,14 @@ void CPantrelView::ClearPort(int slot) {
   CString question;
   question.Format("COM%d重新升级，前一次保留的校准数据会被清除，确认操作?", slot);
   if (MessageBox(question, "确认操作", MB_YESNO) == IDYES) {
-    // The data kept are the previous module's: even when the file refuses the reset, the next
-    // run backs up afresh, and its own refused write of the stage then ends it as a failure.
+    // The data kept are the previous module's. When the file refuses the reset, the port's next
+    // run backs up afresh and fails on its own refused write; after a restart the old state
+    // comes back from the file, so the data go now, and a restore finds none.
     m_nPortState[slot] = 0;
-    if (!m_config.WritePortState(slot, 0)) AfxMessageBox("Save PortState Fail !", MB_OK);
+    if (!m_config.WritePortState(slot, 0)) {
+      DeleteFilesIn(CalDataFolder(m_strWorkDir, slot));
+      AfxMessageBox("Save PortState Fail !", MB_OK);
+    }
   }
   clearButton.EnableWindow(TRUE);
 }

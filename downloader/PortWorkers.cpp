@@ -115,6 +115,12 @@ void CPantrelView::EndPortWorkers() {
   ForgetEndedWorkers();
 }
 
+CString CPantrelView::CalDataFolder(const CString& workDir, int slot) {
+  CString folder;
+  folder.Format("%s\\CalData\\Port%d\\", workDir.GetString(), slot);
+  return folder;
+}
+
 void CPantrelView::FillJob(CDownloadJob& job, int slot, int32_t comNumber) const {
   const PortRunSettings& settings = m_runSettings[SlotIndex(slot)];
   job.m_nPortSlot = slot;
@@ -129,7 +135,7 @@ void CPantrelView::FillJob(CDownloadJob& job, int slot, int32_t comNumber) const
   job.m_strLengthText = settings.formatLength;
   job.m_bCheckEco = settings.checkEco;
   job.m_hViewWnd = GetSafeHwnd();
-  job.m_strCalFolder.Format("%s\\CalData\\Port%d\\", settings.workDir.GetString(), slot);
+  job.m_strCalFolder = CalDataFolder(settings.workDir, slot);
   job.m_strCalFile.Format("%s\\BR.ini", settings.workDir.GetString());
   if (settings.operation == kClearUserData || settings.operation == kClearOnly) {
     const CNvKeepList keepList = m_config.CopyNvList();

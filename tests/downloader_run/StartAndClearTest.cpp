@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -126,12 +127,17 @@ TEST_F(StartAndClearTest, ClearAsksAndResetsOnlyOnYes) {
     const char* storedAfter;
     int stateAfter;
     std::vector<std::string> boxesAfterTheQuestion;
+    bool dataKeptAfter;  // the calibration data in CalData\Port12
   };
-  for (const Case& c : {Case{IDNO, false, "2", 2, {}}, Case{IDYES, false, "0", 0, {}},
+  for (const Case& c : {Case{IDNO, false, "2", 2, {}, true}, Case{IDYES, false, "0", 0, {}, true},
                         // The operator is told, and the port no longer resumes for the module
                         // whose data it kept.
-                        Case{IDYES, true, "2", 0, {"Save PortState Fail !"}}}) {
+                        Case{IDYES, true, "2", 0, {"Save PortState Fail !"}, false}}) {
     SCOPED_TRACE(testing::Message() << c.answer << (c.readOnly ? " read-only" : ""));
+    const std::filesystem::path kept = workDir / "CalData" / "Port12";
+    std::filesystem::create_directories(kept / "sub");
+    std::ofstream(kept / "RF_CAL") << "previous module";
+    std::ofstream(kept / "IMEI") << "previous module";
     MakeRunConfigReadOnly(false);
     WriteRunSetting("PortState12", "2");
     MakeRunConfigReadOnly(c.readOnly);
@@ -150,48 +156,70 @@ TEST_F(StartAndClearTest, ClearAsksAndResetsOnlyOnYes) {
       EXPECT_EQ(boxes[i + 1].text, c.boxesAfterTheQuestion[i]);
     EXPECT_EQ(RunSetting("PortState12"), c.storedAfter);
     EXPECT_EQ(View()->m_nPortState[12], c.stateAfter);
+    EXPECT_EQ(std::filesystem::exists(kept / "RF_CAL"), c.dataKeptAfter);
+    EXPECT_EQ(std::filesystem::exists(kept / "IMEI"), c.dataKeptAfter);
+    EXPECT_TRUE(std::filesystem::is_directory(kept / "sub"));
     EXPECT_TRUE(ClearEnabled(12));
     EXPECT_FALSE(ClearEnabled(11));
   }
 }
 
-// After a Clear that RunConfig.ini refused, the next backup-and-restore run of the port must
-// not write the previous module's calibration data into the new one: it backs the new
-// module's data up, and fails loudly where the file refuses that stage.
+// After a Clear that RunConfig.ini refused, no backup-and-restore run of the port may write the
+// previous module's calibration data into the new one. In the same run of the program it backs
+// the new module's data up, and fails loudly where the file refuses that stage; after a restart
+// the state comes back from the file as 2, and the restore finds nothing of the old module.
 TEST_F(StartAndClearTest, ARefusedClearNeverRestoresThePreviousModulesData) {
-  constexpr int kPort = 5;
-  const std::filesystem::path kept = workDir / "CalData" / "Port5";
-  std::filesystem::create_directories(kept);
-  std::ofstream(kept / "RF_CAL") << "previous module";
-  WriteRunSetting("PortState5", "2");
-  View()->m_nPortState[kPort] = 2;
-  MakeRunConfigReadOnly(true);
-  answerBox = [](const win32::MessageBoxRequest& box) {
-    return box.type == MB_YESNO ? IDYES : IDOK;
+  constexpr const char* kCalItems[] = {"RF_CAL", "IMEI", "BARCODE"};  // those of BR.ini
+  struct Case {
+    int port;
+    bool restarted;  // the view's state read from the file again
+    const char* lastText;
+    const char* folderHoldsAfter;  // the port folder's RF_CAL after the run; nullptr: none
   };
-  View()->OnClearPort5();
+  for (const Case& c : {Case{5, false, "Save PortState Fail !", "RF-CALIBRATION-05"},
+                        Case{6, true, "EngErr:Calibration item missing(14)", nullptr}}) {
+    SCOPED_TRACE(c.restarted ? "restarted" : "same run");
+    const std::filesystem::path kept = workDir / "CalData" / ("Port" + std::to_string(c.port));
+    std::filesystem::create_directories(kept);
+    for (const char* item : kCalItems) std::ofstream(kept / item) << "previous module";
+    MakeRunConfigReadOnly(false);
+    WriteRunSetting(("PortState" + std::to_string(c.port)).c_str(), "2");
+    MakeRunConfigReadOnly(true);
+    View()->m_nPortState[c.port] = 2;
+    answerBox = [](const win32::MessageBoxRequest& box) {
+      return box.type == MB_YESNO ? IDYES : IDOK;
+    };
+    (View()->*CPantrelView::SlotRow(c.port).clearHandler)();
+    if (c.restarted) View()->m_nPortState[c.port] = 2;
 
-  ChooseOperation(kBackupAndRestore);
-  {
-    StatusSpy spy(View());
-    View()->OnComPort5();
-    WaitForWorkers();
-    const std::vector<std::string> texts = spy.Texts(kPort);
-    ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.back(), "Save PortState Fail !");
+    ChooseOperation(kBackupAndRestore);
+    {
+      StatusSpy spy(View());
+      (View()->*CPantrelView::SlotRow(c.port).startHandler)();
+      WaitForWorkers();
+      const std::vector<std::string> texts = spy.Texts(c.port);
+      ASSERT_FALSE(texts.empty());
+      EXPECT_EQ(texts.back(), c.lastText);
+    }
+    const std::vector<std::string> calls = EngCallsOn(c.port);
+    const auto calledAs = [&](const std::string& prefix) {
+      return std::any_of(calls.begin(), calls.end(),
+                         [&](const std::string& call) { return call.starts_with(prefix); });
+    };
+    EXPECT_EQ(calledAs("EngBackupCalData"), !c.restarted);
+    EXPECT_EQ(calledAs("EngRestoreCalData"), c.restarted);
+    EXPECT_EQ(Count(BromCallsOn(c.port), "BromDownloadJob"), 0);
+    EXPECT_EQ(Result(c.port), "FAIL");
+    for (const char* item : kCalItems)
+      EXPECT_EQ(std::filesystem::exists(kept / item), c.folderHoldsAfter != nullptr) << item;
+    if (c.folderHoldsAfter) {
+      std::ifstream backedUp(kept / "RF_CAL");
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(backedUp), {}), c.folderHoldsAfter);
+    }
+    char own[32];
+    std::snprintf(own, sizeof own, "RF-CALIBRATION-%02d", c.port);
+    EXPECT_EQ(Module(c.port).CalItem("RF_CAL"), own);
   }
-  const std::vector<std::string> calls = EngCallsOn(kPort);
-  const auto calledAs = [&](const std::string& prefix) {
-    return std::any_of(calls.begin(), calls.end(),
-                       [&](const std::string& call) { return call.starts_with(prefix); });
-  };
-  EXPECT_TRUE(calledAs("EngBackupCalData"));
-  EXPECT_FALSE(calledAs("EngRestoreCalData"));
-  EXPECT_EQ(Count(BromCallsOn(kPort), "BromDownloadJob"), 0);
-  EXPECT_EQ(Result(kPort), "FAIL");
-  std::ifstream backedUp(kept / "RF_CAL");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(backedUp), {}), "RF-CALIBRATION-05");
-  EXPECT_EQ(Module(kPort).CalItem("RF_CAL"), "RF-CALIBRATION-05");
   MakeRunConfigReadOnly(false);
 }
 

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -180,6 +181,13 @@ constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 // The Windows read-only attribute is "no write bit set", so that it holds for root too.
 bool IsReadOnly(const struct stat& info) {
   return (info.st_mode & kAnyWriteBit) == 0;
+}
+
+DWORD AttributesOf(const struct stat& info) {
+  DWORD attributes = 0;
+  if (S_ISDIR(info.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+  if (IsReadOnly(info)) attributes |= FILE_ATTRIBUTE_READONLY;
+  return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -515,10 +523,7 @@ DWORD GetFileAttributesA(LPCSTR fileName) {
     SetLastError(fileName ? ErrorFromErrno(errno) : ERROR_INVALID_PARAMETER);
     return INVALID_FILE_ATTRIBUTES;
   }
-  DWORD attributes = 0;
-  if (S_ISDIR(info.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-  if (IsReadOnly(info)) attributes |= FILE_ATTRIBUTE_READONLY;
-  return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+  return AttributesOf(info);
 }
 
 BOOL SetFileAttributesA(LPCSTR fileName, DWORD attributes) {
@@ -581,6 +586,95 @@ DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer) {
   if (buffer == nullptr || bufferLength <= length) return length + 1;
   std::memcpy(buffer, directory.c_str(), length + 1);
   return length;
+}
+
+namespace win32::detail {
+
+// An open folder listing. The folder closes with the last reference, so that a FindClose while
+// another thread reads on leaves that read its listing.
+struct SearchObject {
+  explicit SearchObject(DIR* opened) : folder(opened) {}
+  ~SearchObject() { ::closedir(folder); }
+  SearchObject(const SearchObject&) = delete;
+  SearchObject& operator=(const SearchObject&) = delete;
+
+  std::mutex mutex;  // one reader of the listing at a time
+  DIR* folder;
+};
+
+}  // namespace win32::detail
+
+namespace {
+
+std::shared_ptr<win32::detail::SearchObject> SearchFor(HANDLE handle) {
+  const auto object = win32::detail::LookupHandle(handle);
+  if (!object) return nullptr;
+  if (const auto* search = std::get_if<std::shared_ptr<win32::detail::SearchObject>>(&*object))
+    return *search;
+  return nullptr;
+}
+
+// The listing's next entry into findData: ERROR_SUCCESS, ERROR_NO_MORE_FILES at its end, or
+// ERROR_READ_FAULT when the folder cannot be read on.
+DWORD NextFoundEntry(win32::detail::SearchObject& search, WIN32_FIND_DATAA* findData) {
+  std::lock_guard lock(search.mutex);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(search.folder);
+    if (entry == nullptr) return errno == 0 ? ERROR_NO_MORE_FILES : ERROR_READ_FAULT;
+    const std::size_t length = std::strlen(entry->d_name);
+    struct stat info {};
+    if (length >= sizeof findData->cFileName ||
+        ::fstatat(::dirfd(search.folder), entry->d_name, &info, 0) != 0)
+      continue;
+    findData->dwFileAttributes = AttributesOf(info);
+    std::memcpy(findData->cFileName, entry->d_name, length + 1);
+    return ERROR_SUCCESS;
+  }
+}
+
+}  // namespace
+
+HANDLE FindFirstFileA(LPCSTR fileName, WIN32_FIND_DATAA* findData) {
+  const std::string pattern = fileName ? win32::HostPath(fileName) : std::string();
+  const std::size_t slash = pattern.find_last_of('/');
+  if (findData == nullptr || pattern.substr(slash == std::string::npos ? 0 : slash + 1) != "*") {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  DIR* folder = ::opendir(FolderOf(pattern).c_str());
+  if (folder == nullptr) {
+    SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                                     : ErrorFromErrno(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  auto search = std::make_shared<win32::detail::SearchObject>(folder);
+  if (const DWORD error = NextFoundEntry(*search, findData); error != ERROR_SUCCESS) {
+    SetLastError(error == ERROR_NO_MORE_FILES ? ERROR_FILE_NOT_FOUND : error);
+    return INVALID_HANDLE_VALUE;
+  }
+  return win32::detail::AddHandle(std::move(search));
+}
+
+BOOL FindNextFileA(HANDLE findFile, WIN32_FIND_DATAA* findData) {
+  const auto search = SearchFor(findFile);
+  if (!search || findData == nullptr) {
+    SetLastError(search ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (const DWORD error = NextFoundEntry(*search, findData); error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL FindClose(HANDLE findFile) {
+  if (!SearchFor(findFile) || !win32::detail::RemoveHandle(findFile)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
 }
 
 namespace win32 {

@@ -52,5 +52,5 @@ BOOL CloseHandle(HANDLE handle) {
       return FALSE;
     }
   }
-  return TRUE;  // a thread handle only lets go of the thread object
+  return TRUE;  // a thread or listing handle only lets go of its object
 }

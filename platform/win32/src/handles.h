@@ -1,4 +1,5 @@
-// The process's handle table: files and threads share one HANDLE space, as on Windows.
+// The process's handle table: files, threads and folder listings share one HANDLE space, as
+// on Windows.
 #pragma once
 
 #include <memory>
@@ -13,8 +14,10 @@ struct FileObject {
   int fd;
 };
 struct ThreadObject;  // threads.cpp
+struct SearchObject;  // files.cpp: an open folder listing
 
-using HandleObject = std::variant<FileObject, std::shared_ptr<ThreadObject>>;
+using HandleObject =
+    std::variant<FileObject, std::shared_ptr<ThreadObject>, std::shared_ptr<SearchObject>>;
 
 HANDLE AddHandle(HandleObject object);
 // Nothing when the handle is unknown (closed or never issued).

@@ -31,6 +31,7 @@ constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD FILE_CURRENT = 1;
 constexpr DWORD FILE_END = 2;
 constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
+constexpr DWORD ERROR_NO_MORE_FILES = 18;
 
 HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, void* security,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
@@ -44,6 +45,20 @@ BOOL SetFileAttributesA(LPCSTR fileName, DWORD attributes);
 BOOL DeleteFileA(LPCSTR fileName);
 BOOL CreateDirectoryA(LPCSTR pathName, void* security);
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
+
+// Listing a folder. The pattern is "<folder>\*" (or "*" for the current folder): every entry,
+// "." and ".." included, as Windows lists them, in the file system's order. Other patterns
+// fail with ERROR_INVALID_PARAMETER. A name that does not fit cFileName is skipped, never cut,
+// and so is an entry that is gone or a link to nothing by the time it is read. A folder that
+// is not there fails with ERROR_PATH_NOT_FOUND; the end of the listing is FALSE with
+// ERROR_NO_MORE_FILES.
+struct WIN32_FIND_DATAA {
+  DWORD dwFileAttributes;  // as GetFileAttributesA gives them
+  CHAR cFileName[MAX_PATH];
+};
+HANDLE FindFirstFileA(LPCSTR fileName, WIN32_FIND_DATAA* findData);
+BOOL FindNextFileA(HANDLE findFile, WIN32_FIND_DATAA* findData);
+BOOL FindClose(HANDLE findFile);
 
 namespace win32 {
 // The file-system form of a Windows-style path: every '\' becomes '/'.
