@@ -3,8 +3,6 @@
 // whole, whatever the ports are doing at that moment.
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -14,18 +12,16 @@
 
 namespace {
 
+// The close comes a while after "All Start" saved the settings, or after every hidden port's
+// download has gone through.
 struct CloseCase {
   const char* name;
-  std::chrono::milliseconds afterStart;  // from the moment "All Start" saved the settings
+  bool afterTheDownloads;
+  std::chrono::milliseconds later;
 };
 
 void PrintTo(const CloseCase& c, std::ostream* out) {
   *out << c.name;
-}
-
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 // Every line a section, a key with its value or empty, each with its line end.
@@ -40,8 +36,19 @@ bool WholeIni(const std::string& text) {
   return true;
 }
 
-class ClosingOnDesktop : public MirandolOnDesktop,
-                         public ::testing::WithParamInterface<CloseCase> {};
+class ClosingOnDesktop : public MirandolOnDesktop, public ::testing::WithParamInterface<CloseCase> {
+ protected:
+  // Each module that "All Start" starts on a hidden port keeps a summary of its last download.
+  bool HiddenDownloadsThrough() const {
+    for (int port = 4; port <= 20; ++port) {
+      if (port == 12 || port == 13) continue;  // the form never starts these
+      const auto summary =
+          demo / "sim-modules" / ("COM" + std::to_string(port)) / "Firmware" / "Download.ini";
+      if (FileText(summary).find("Status=complete") == std::string::npos) return false;
+    }
+    return true;
+  }
+};
 
 TEST_P(ClosingOnDesktop, EndsWithinTwoSecondsWithItsSettingsWhole) {
   const CloseCase& c = GetParam();
@@ -64,7 +71,13 @@ TEST_P(ClosingOnDesktop, EndsWithinTwoSecondsWithItsSettingsWhole) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_NE(FileText(settings).find("PollAll="), std::string::npos)
       << "\"All Start\" did not start: " << mirandol->ErrorText();
-  std::this_thread::sleep_for(c.afterStart);  // a moment of the run, whatever it has reached
+  if (c.afterTheDownloads) {
+    const auto downloadedBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!HiddenDownloadsThrough() && std::chrono::steady_clock::now() < downloadedBy)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(HiddenDownloadsThrough()) << mirandol->ErrorText();
+  }
+  std::this_thread::sleep_for(c.later);  // a moment of the run, whatever it has reached
   ASSERT_TRUE(mirandol->Running()) << mirandol->ErrorText();
 
   client->AskToClose(window);
@@ -91,12 +104,11 @@ TEST_P(ClosingOnDesktop, EndsWithinTwoSecondsWithItsSettingsWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Moments, ClosingOnDesktop,
     ::testing::Values(
-        // The modules boot and take the download agent.
-        CloseCase{"WhileConnecting", std::chrono::milliseconds(1500)},
-        // The downloads are done or nearly; the clears begin.
-        CloseCase{"WhileDownloadingAndClearing", std::chrono::milliseconds(5000)},
-        // Every port waits out its time before PASS.
-        CloseCase{"WhileWaitingBeforePass", std::chrono::milliseconds(9000)}),
+        // The modules boot, take the download agent and the download.
+        CloseCase{"WhileDownloading", false, std::chrono::milliseconds(1500)},
+        // The clears, then the 6 s wait before PASS.
+        CloseCase{"AsTheWaitBeforePassBegins", true, std::chrono::milliseconds(1000)},
+        CloseCase{"WhileWaitingBeforePass", true, std::chrono::milliseconds(3000)}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

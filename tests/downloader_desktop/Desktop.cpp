@@ -20,11 +20,6 @@ extern char** environ;
 
 namespace {
 
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
 // Variables of the test's environment that would put a program on another display or desktop,
 // give it a theme or style of a desktop, or change its clock.
 constexpr const char* kForeignVariables[] = {"DISPLAY=",
@@ -42,6 +37,11 @@ constexpr const char* kForeignVariables[] = {"DISPLAY=",
                                              "WIN32_CLOCK_SPEEDUP="};
 
 }  // namespace
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
 
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                  const std::filesystem::path& folder, const std::filesystem::path& logStem)

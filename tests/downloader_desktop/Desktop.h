@@ -13,6 +13,9 @@
 
 #include "Xvfb.h"
 
+// The whole file, or nothing where it cannot be read.
+std::string FileText(const std::filesystem::path& path);
+
 class Process {
  public:
   // Starts argv[0] (a path) in a folder with the given environment; its standard output and
