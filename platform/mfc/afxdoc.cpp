@@ -99,15 +99,14 @@ QSize FormFit(QSize wanted, QSize room, QSize bars) {
   return wanted.boundedTo(room);
 }
 
-// Fits a frame to its form within the work area of the frame's screen, the window manager's
-// frame (title bar, borders) included once the frame has one.
-void FitFrameToForm(QMainWindow* window, QSize form, bool shrinkOnly, bool fixedSize) {
+// Fits a frame to its form within the limit and the work area of the frame's screen, the
+// window manager's frame (title bar, borders) included once the frame has one.
+void FitFrameToForm(QMainWindow* window, QSize form, QSize limit, bool fixedSize) {
   const int menuHeight = window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
-  QSize room = window->size();
+  QSize room = limit;
   if (const QScreen* screen = window->screen()) {
     const QSize decoration = window->frameGeometry().size() - window->size();
-    const QSize workArea = screen->availableGeometry().size() - decoration;
-    room = shrinkOnly ? room.boundedTo(workArea) : workArea;
+    room = room.boundedTo(screen->availableGeometry().size() - decoration);
   }
   QSize bars;
   if (const auto* area = qobject_cast<QScrollArea*>(window->centralWidget()))
@@ -118,11 +117,12 @@ void FitFrameToForm(QMainWindow* window, QSize form, bool shrinkOnly, bool fixed
 }
 
 // Fits the frame once more when a window manager has put its frame around it, which it does
-// only after the frame is shown.
+// only after the frame is shown. The limit is the first fit's: a side that the title bar
+// makes too short may still give the other side its scroll bar.
 class FitWhenFramed : public QObject {
  public:
-  FitWhenFramed(QMainWindow* window, QSize form, bool fixedSize)
-      : QObject(window), window_(window), form_(form), fixedSize_(fixedSize) {
+  FitWhenFramed(QMainWindow* window, QSize form, QSize limit, bool fixedSize)
+      : QObject(window), window_(window), form_(form), limit_(limit), fixedSize_(fixedSize) {
     // One at a time: a later fit replaces the one before.
     delete window->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly);
     setObjectName(kName);
@@ -134,7 +134,7 @@ class FitWhenFramed : public QObject {
     if (watched == window_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
         window_->frameGeometry().size() != window_->size()) {
       window_->removeEventFilter(this);
-      FitFrameToForm(window_, form_, true, fixedSize_);
+      FitFrameToForm(window_, form_, limit_, fixedSize_);
       deleteLater();
     }
     return false;
@@ -144,6 +144,7 @@ class FitWhenFramed : public QObject {
   static constexpr const char* kName = "fit when framed";
   QMainWindow* window_;
   QSize form_;
+  QSize limit_;
   bool fixedSize_;
 };
 
@@ -249,9 +250,10 @@ void CScrollView::ResizeParentToFit(BOOL shrinkOnly) {
     if (!window) return;
     const QSize form(m_totalSize.cx, m_totalSize.cy);
     const bool fixedSize = !(frame->GetStyle() & WS_THICKFRAME);
-    FitFrameToForm(window, form, shrinkOnly, fixedSize);
+    const QSize limit = shrinkOnly ? window->size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    FitFrameToForm(window, form, limit, fixedSize);
     if (window->frameGeometry().size() == window->size())
-      new FitWhenFramed(window, form, fixedSize);
+      new FitWhenFramed(window, form, limit, fixedSize);
   });
 }
 

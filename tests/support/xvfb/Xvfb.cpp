@@ -8,12 +8,12 @@
 
 extern char** environ;
 
-XServer StartXvfb() {
+XServer StartXvfb(const char* screen) {
   int numberPipe[2];
   if (::pipe(numberPipe) != 0) return {};
   const std::string fd = std::to_string(numberPipe[1]);
-  const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen",  "0",
-                        "1024x768x24", "-nolisten",  "tcp",      "-noreset", nullptr};
+  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen",  "0",
+                        screen, "-nolisten",  "tcp",      "-noreset", nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, numberPipe[0]);

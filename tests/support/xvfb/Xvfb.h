@@ -10,6 +10,7 @@ struct XServer {
   std::string display;  // ":<number>"
 };
 
-// Starts the server with one screen and returns once it accepts clients.
-XServer StartXvfb();
+// Starts the server with one screen ("<width>x<height>x<depth>") and returns once it accepts
+// clients.
+XServer StartXvfb(const char* screen = "1024x768x24");
 void StopXvfb(const XServer& server);
