@@ -92,6 +92,13 @@ bool ReadChunks(int fd, const std::function<bool(std::string_view chunk)>& take)
   }
 }
 
+bool ReadAllContent(int fd, std::string* content) {
+  return ReadChunks(fd, [content](std::string_view chunk) {
+    content->append(chunk);
+    return true;
+  });
+}
+
 ssize_t WriteFileContent(int fd, const void* buffer, std::size_t count) {
   if (InjectedFaultIsDue(writesUntilFault)) {
     errno = ENOSPC;
@@ -358,10 +365,7 @@ bool WriteInPlace(const std::string& file, std::string_view content) {
     return false;
   }
   std::string old;
-  if (!win32::ReadChunks(fd, [&](std::string_view chunk) {
-        old.append(chunk);
-        return true;
-      })) {
+  if (!win32::ReadAllContent(fd, &old)) {
     ::close(fd);
     SetLastError(ERROR_READ_FAULT);
     return false;
@@ -383,9 +387,8 @@ bool WriteInPlace(const std::string& file, std::string_view content) {
 }
 
 std::optional<int> FileDescriptor(HANDLE handle) {
-  const auto object = win32::detail::LookupHandle(handle);
-  if (!object) return std::nullopt;
-  if (const auto* file = std::get_if<win32::detail::FileObject>(&*object)) return file->fd;
+  if (const auto file = win32::detail::LookupHandleOf<win32::detail::FileObject>(handle))
+    return file->fd;
   return std::nullopt;
 }
 
@@ -607,11 +610,8 @@ struct SearchObject {
 namespace {
 
 std::shared_ptr<win32::detail::SearchObject> SearchFor(HANDLE handle) {
-  const auto object = win32::detail::LookupHandle(handle);
-  if (!object) return nullptr;
-  if (const auto* search = std::get_if<std::shared_ptr<win32::detail::SearchObject>>(&*object))
-    return *search;
-  return nullptr;
+  return win32::detail::LookupHandleOf<std::shared_ptr<win32::detail::SearchObject>>(handle)
+      .value_or(nullptr);
 }
 
 // The listing's next entry into findData: ERROR_SUCCESS, ERROR_NO_MORE_FILES at its end, or

@@ -24,4 +24,14 @@ HANDLE AddHandle(HandleObject object);
 std::optional<HandleObject> LookupHandle(HANDLE handle);
 std::optional<HandleObject> RemoveHandle(HANDLE handle);
 
+// The handle's object when it is one of that kind; nothing when the handle is unknown or of
+// another kind.
+template <typename Object>
+std::optional<Object> LookupHandleOf(HANDLE handle) {
+  const std::optional<HandleObject> object = LookupHandle(handle);
+  if (!object) return std::nullopt;
+  if (const auto* found = std::get_if<Object>(&*object)) return *found;
+  return std::nullopt;
+}
+
 }  // namespace win32::detail

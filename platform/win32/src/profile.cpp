@@ -278,10 +278,7 @@ ReadStatus ScanProfile(const std::string& path, ProfileScan& scan) {
   if (static_cast<std::size_t>(info.st_size) <= ProfileCache::kLargestFile &&
       win32::ChangesShowInTimes(fd, info)) {
     auto content = std::make_shared<std::string>();
-    const bool read = win32::ReadChunks(fd, [&](std::string_view chunk) {
-      content->append(chunk);
-      return true;
-    });
+    const bool read = win32::ReadAllContent(fd, content.get());
     const bool unchanged = win32::StatFile(fd, &info) == 0 && FileState::Of(info) == state;
     ::close(fd);
     if (!read) return ReadStatus::kReadFault;
@@ -293,15 +290,13 @@ ReadStatus ScanProfile(const std::string& path, ProfileScan& scan) {
   std::string partial;
   bool scanning = true;
   const bool read = win32::ReadChunks(fd, [&](std::string_view chunk) {
-    const std::size_t firstEnd = chunk.find('\n');
-    if (firstEnd == std::string_view::npos) {
+    const std::size_t lastEnd = chunk.rfind('\n');
+    if (lastEnd == std::string_view::npos) {
       partial.append(chunk);
       return true;
     }
-    const std::size_t lastEnd = chunk.rfind('\n');
-    partial.append(chunk.substr(0, firstEnd + 1));
-    scanning = ForEachLine(partial, take) &&
-               ForEachLine(chunk.substr(firstEnd + 1, lastEnd - firstEnd), take);
+    partial.append(chunk.substr(0, lastEnd + 1));
+    scanning = ForEachLine(partial, take);
     partial.assign(chunk.substr(lastEnd + 1));
     return scanning;
   });
@@ -316,10 +311,7 @@ ReadStatus ScanProfile(const std::string& path, ProfileScan& scan) {
 ReadStatus ReadWholeProfile(const std::string& path, std::string* content, struct stat* info) {
   const int fd = win32::OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return OpenFailure();
-  const bool read = ::fstat(fd, info) == 0 && win32::ReadChunks(fd, [&](std::string_view chunk) {
-                      content->append(chunk);
-                      return true;
-                    });
+  const bool read = ::fstat(fd, info) == 0 && win32::ReadAllContent(fd, content);
   ::close(fd);
   return read ? ReadStatus::kRead : ReadStatus::kReadFault;
 }

@@ -15,11 +15,8 @@ std::atomic<DWORD> nextThreadId{1000};
 thread_local DWORD currentThreadId = 0;
 
 std::shared_ptr<win32::detail::ThreadObject> ThreadFor(HANDLE handle) {
-  const auto object = win32::detail::LookupHandle(handle);
-  if (!object) return nullptr;
-  if (const auto* thread = std::get_if<std::shared_ptr<win32::detail::ThreadObject>>(&*object))
-    return *thread;
-  return nullptr;
+  return win32::detail::LookupHandleOf<std::shared_ptr<win32::detail::ThreadObject>>(handle)
+      .value_or(nullptr);
 }
 
 void RunThread(std::shared_ptr<win32::detail::ThreadObject> thread, LPTHREAD_START_ROUTINE start,

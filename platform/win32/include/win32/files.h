@@ -74,6 +74,8 @@ ssize_t WriteFileContent(int fd, const void* buffer, std::size_t count);
 // Reads on to the end of the file, giving each chunk to take until it returns false; false
 // when a read fails.
 bool ReadChunks(int fd, const std::function<bool(std::string_view chunk)>& take);
+// Appends the rest of the file to content; false when a read fails.
+bool ReadAllContent(int fd, std::string* content);
 
 // stat(2) and fstat(2) for callers that keep what they read as long as a file's state stays.
 int StatFile(const std::string& hostPath, struct stat* info);
