@@ -97,9 +97,10 @@ bool ChangesShowInTimes(int fd, const struct stat& info);
 // (ERROR_ACCESS_DENIED).
 //
 // The new file has the mode, owner, group, access list and other extended attributes of the
-// one it replaces before its first byte. Where it cannot have them all, where the writer may
-// not create a file in the folder, and for a file with more than one name (hard links) or
-// that is mounted in its place, the content goes into the file itself, as Windows writes: that
+// one it replaces before its first byte. Where it cannot have them all (the writer may not
+// give it the old owner, or may not read or set an attribute), where the writer may not create
+// a file in the folder, and for a file with more than one name (hard links) or that is
+// mounted in its place, the content goes into the file itself, as Windows writes: that
 // keeps all it has, a write that fails puts the old content back, but a writer killed half-way
 // can leave it torn. A folder the writer may not read is flushed with its whole file system.
 // A flush of the folder that fails after the rename fails the write (ERROR_WRITE_FAULT),
