@@ -4,6 +4,7 @@
 // refuses to follow such links.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,16 +26,22 @@ namespace {
 constexpr char kKernelRule[] = "/proc/sys/fs/protected_symlinks";
 
 // The system's own rule for such links switched on while it lives, where this process may set
-// it, and set back as it was.
+// it, and set back as it was. Test processes that run side by side take turns, so that none
+// sets back a value that another one set.
 class KernelLinkRule {
  public:
   KernelLinkRule() {
-    std::ifstream(kKernelRule) >> before_;
+    const std::string lock =
+        (std::filesystem::temp_directory_path() / "win32test-protected-symlinks.lock").string();
+    lock_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0) return;
+    before_ = Current();
     std::ofstream rule(kKernelRule);
     on_ = rule && (rule << "1").flush() && Current() == "1";
   }
   ~KernelLinkRule() {
-    if (!before_.empty()) std::ofstream(kKernelRule) << before_;
+    if (on_) std::ofstream(kKernelRule) << before_;
+    if (lock_ >= 0) ::close(lock_);
   }
   KernelLinkRule(const KernelLinkRule&) = delete;
   KernelLinkRule& operator=(const KernelLinkRule&) = delete;
@@ -46,6 +53,7 @@ class KernelLinkRule {
     std::ifstream(kKernelRule) >> value;
     return value;
   }
+  int lock_ = -1;
   std::string before_;
   bool on_ = false;
 };
