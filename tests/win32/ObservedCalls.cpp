@@ -5,7 +5,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <atomic>
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <string>
@@ -16,6 +17,7 @@ namespace {
 std::mutex recordMutex;
 bool recording = false;
 std::vector<ObservedCall> calls;
+std::atomic<bool> folderFlushesFail{false};
 
 // The C library's own function of that name.
 template <typename Function>
@@ -84,6 +86,10 @@ std::vector<ObservedCall> CallRecording::Calls() const {
   return calls;
 }
 
+void FailFolderFlushes(bool fail) {
+  folderFlushesFail = fail;
+}
+
 std::string AttributesOf(const std::string& path) {
   return AttributesAt(path);
 }
@@ -98,6 +104,11 @@ ssize_t write(int fd, const void* buffer, size_t count) {
 
 int fsync(int fd) {
   Record(ObservedCall::Kind::kFlush, fd);
+  struct stat file {};
+  if (folderFlushesFail && ::fstat(fd, &file) == 0 && S_ISDIR(file.st_mode)) {
+    errno = EIO;
+    return -1;
+  }
   return Real<int(int)>("fsync")(fd);
 }
 

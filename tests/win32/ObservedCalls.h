@@ -28,5 +28,8 @@ class CallRecording {
   std::vector<ObservedCall> Calls() const;
 };
 
+// From now on a flush of a folder fails with EIO, as on a failing disk, until false is given.
+void FailFolderFlushes(bool fail);
+
 // A file's extended attributes as the recording gives them.
 std::string AttributesOf(const std::string& path);

@@ -242,4 +242,17 @@ INSTANTIATE_TEST_SUITE_P(
                   ""}),
     [](const ::testing::TestParamInfo<FlushCase>& info) { return info.param.name; });
 
+// The new content has its name, but a power cut could take it back: the write says it failed.
+TEST(ReplaceFlushes, AFolderFlushThatFailsFailsTheWrite) {
+  const SharedFile shared(false);
+  FailFolderFlushes(true);
+  const bool written = win32::ReplaceFileContent(shared.Name(), kNewContent);
+  const DWORD error = GetLastError();
+  FailFolderFlushes(false);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, ERROR_WRITE_FAULT);
+  EXPECT_EQ(shared.Content(), kNewContent);
+  EXPECT_EQ(shared.FolderNames(), std::vector<std::string>{"RunConfig.ini"});
+}
+
 }  // namespace
