@@ -1,69 +1,24 @@
 // What a whole-file replace keeps of the file it replaces, whoever writes it and wherever the
 // file lies, and what reaches the disk before the new name does.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "ObservedCalls.h"
+#include "ReplaceTestSupport.h"
 #include "TempFolder.h"
 #include "win32/files.h"
 #include "win32/profile.h"
 
 namespace {
-
-constexpr uid_t kRoot = 0;
-constexpr uid_t kNobody = 65534;
-constexpr uid_t kOtherUser = 1234;  // an account that is neither the writer nor root
-
-const std::string kOldContent = "[RUN]\r\nPORT=1\r\n";
-const std::string kNewContent = "[RUN]\r\nPORT=2\r\nPortState3=1\r\n";
-
-// Runs what as the writer: in this process for root, else in a child that has become that
-// user; gives back the text that what returned.
-std::string RunAs(uid_t writer, const std::function<std::string()>& what) {
-  if (writer == kRoot) return what();
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeFds[0]);
-    std::string report = "could not become the writer";
-    if (::setgroups(0, nullptr) == 0 && ::setresgid(writer, writer, writer) == 0 &&
-        ::setresuid(writer, writer, writer) == 0)
-      report = what();
-    const ssize_t written = ::write(pipeFds[1], report.data(), report.size());
-    ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
-  }
-  ::close(pipeFds[1]);
-  std::string report;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-    report.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipeFds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return report;
-}
-
-struct stat StatOf(const std::string& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info;
-}
-
-std::string OwnerAndMode(const struct stat& info) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%04o %u:%u", info.st_mode & 07777, info.st_uid, info.st_gid);
-  return text;
-}
 
 // The settings file in a folder of its own; the writer names it through a link from another
 // file system where the case asks for one.
@@ -96,10 +51,7 @@ class SharedFile {
   std::string Name() const { return other_.empty() ? file_ : folder_.File("RunConfig.ini"); }
   const std::string& File() const { return file_; }
   const std::string& Folder() const { return settings_; }
-  std::string Content() const {
-    std::ifstream in(file_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Content() const { return ContentOf(file_); }
   std::vector<std::string> FolderNames() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(settings_))
@@ -146,17 +98,17 @@ TEST_P(ReplaceKeeps, OwnerGroupAndModeAtEveryMoment) {
   const struct stat before = StatOf(shared.File());
 
   const std::string report = RunAs(c.writer, [&] {
-    std::string firstByte;
-    win32::testing::WatchReplaceSteps([&](win32::testing::ReplaceStep step, int fd) {
-      struct stat now {};
-      if (step == win32::testing::ReplaceStep::kOpened && ::fstat(fd, &now) == 0 &&
-          OwnerAndMode(now) != OwnerAndMode(before))
-        firstByte = "; at the first byte " + OwnerAndMode(now);
-    });
+    const CallRecording recording;
     win32::testing::FailNthFileWrite(c.failingWrite);
     const bool written = win32::ReplaceFileContent(shared.Name(), kNewContent);
     win32::testing::FailNthFileWrite(0);
-    win32::testing::WatchReplaceSteps({});
+    std::string firstByte;
+    for (const ObservedCall& call : recording.Calls())
+      if (call.kind == ObservedCall::Kind::kWrite) {
+        if (OwnerAndMode(call.file) != OwnerAndMode(before))
+          firstByte = "; at the first byte " + OwnerAndMode(call.file);
+        break;
+      }
     return (written ? "written" : "refused") + firstByte;
   });
 
@@ -196,27 +148,48 @@ INSTANTIATE_TEST_SUITE_P(
 struct FlushCase {
   const char* name;
   uid_t writer;
+  uid_t fileOwner;  // and the folder's
   mode_t folderMode;
   std::function<bool(const std::string& file)> write;
-  const char* steps;
+  const char* calls;
 };
 
 void PrintTo(const FlushCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-const char* StepName(win32::testing::ReplaceStep step) {
-  switch (step) {
-    case win32::testing::ReplaceStep::kOpened:
-      return "opened";
-    case win32::testing::ReplaceStep::kFlushed:
-      return "flushed";
-    case win32::testing::ReplaceStep::kRenamed:
-      return "renamed";
-    case win32::testing::ReplaceStep::kFolderFlushed:
-      return "folder flushed";
+// The calls of a write as the kernel saw them, named by the file or folder they act on; a run
+// of writes to the file counts once.
+std::string CallsOfTheWrite(const std::vector<ObservedCall>& calls, const std::string& file) {
+  const struct stat written = StatOf(file);
+  const struct stat folder = StatOf(std::filesystem::path(file).parent_path());
+  const auto is = [](const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  };
+  std::vector<std::string> names;
+  for (const ObservedCall& call : calls) {
+    std::string name = "other";
+    switch (call.kind) {
+      case ObservedCall::Kind::kWrite:
+        if (is(call.file, written)) name = "write";
+        break;
+      case ObservedCall::Kind::kFlush:
+        if (is(call.file, written)) name = "flush file";
+        if (is(call.file, folder)) name = "flush folder";
+        break;
+      case ObservedCall::Kind::kFlushFileSystem:
+        if (call.file.st_dev == folder.st_dev) name = "flush file system";
+        break;
+      case ObservedCall::Kind::kRename:
+        if (is(call.file, folder) && call.newName == std::filesystem::path(file).filename())
+          name = "rename over file";
+        break;
+    }
+    if (names.empty() || name != "write" || names.back() != "write") names.push_back(name);
   }
-  return "?";
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
 }
 
 class ReplaceFlushes : public ::testing::TestWithParam<FlushCase> {};
@@ -225,47 +198,61 @@ class ReplaceFlushes : public ::testing::TestWithParam<FlushCase> {};
 // disk before the new name, and the name before the write reports success; once per write.
 TEST_P(ReplaceFlushes, BeforeTheRenameAndTheFolderAfterIt) {
   const FlushCase& c = GetParam();
-  if (c.writer != kRoot && ::geteuid() != kRoot) GTEST_SKIP() << "needs root to become a user";
+  if (::geteuid() != kRoot) GTEST_SKIP() << "needs root to become a user";
   const SharedFile shared(false);
   ASSERT_EQ(::chmod(shared.File().c_str(), 0666), 0);
+  ASSERT_EQ(::chown(shared.File().c_str(), c.fileOwner, c.fileOwner), 0);
+  ASSERT_EQ(::chown(shared.Folder().c_str(), c.fileOwner, c.fileOwner), 0);
   ASSERT_EQ(::chmod(shared.Folder().c_str(), c.folderMode), 0);
-  const std::string steps = RunAs(c.writer, [&] {
-    std::string seen;
-    win32::testing::WatchReplaceSteps([&](win32::testing::ReplaceStep step, int) {
-      seen += std::string(seen.empty() ? "" : ", ") + StepName(step);
-    });
-    const bool written = c.write(shared.Name());
-    win32::testing::WatchReplaceSteps({});
-    return written ? seen : "refused";
+  const std::string calls = RunAs(c.writer, [&] {
+    std::vector<ObservedCall> seen;
+    {
+      const CallRecording recording;
+      if (!c.write(shared.Name())) return std::string("refused");
+      seen = recording.Calls();
+    }
+    return CallsOfTheWrite(seen, shared.File());
   });
-  EXPECT_EQ(steps, c.steps);
+  EXPECT_EQ(calls, c.calls);
+}
+
+bool ReplaceWith(const std::string& file) {
+  return win32::ReplaceFileContent(file, kNewContent);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReplaceFlushes,
-    ::testing::Values(FlushCase{"ANewFile", kRoot, 0755,
-                                [](const std::string& file) {
-                                  return win32::ReplaceFileContent(file, kNewContent);
-                                },
-                                "opened, flushed, renamed, folder flushed"},
-                      FlushCase{"InPlace", kNobody, 0755,
-                                [](const std::string& file) {
-                                  return win32::ReplaceFileContent(file, kNewContent);
-                                },
-                                "opened, flushed"},
-                      FlushCase{"AProfileWrite", kRoot, 0755,
-                                [](const std::string& file) {
-                                  return WritePrivateProfileStringA("RUN", "PORT", "7",
-                                                                    file.c_str()) != FALSE;
-                                },
-                                "opened, flushed, renamed, folder flushed"},
-                      // The same bytes again: nothing to replace and nothing to flush.
-                      FlushCase{"AProfileWriteThatChangesNothing", kRoot, 0755,
-                                [](const std::string& file) {
-                                  return WritePrivateProfileStringA("RUN", "PORT", "1",
-                                                                    file.c_str()) != FALSE;
-                                },
-                                ""}),
+    ::testing::Values(
+        FlushCase{"ANewFile", kRoot, kRoot, 0755, ReplaceWith,
+                  "write, flush file, rename over file, flush folder"},
+        FlushCase{"InPlace", kNobody, kRoot, 0755, ReplaceWith, "write, flush file"},
+        // The writer may not open the folder to flush it: its file system goes to the disk.
+        FlushCase{"AFolderTheWriterMayNotRead", kNobody, kNobody, 0333, ReplaceWith,
+                  "write, flush file, rename over file, flush file system"},
+        FlushCase{"AProfileWrite", kRoot, kRoot, 0755,
+                  [](const std::string& file) {
+                    return WritePrivateProfileStringA("RUN", "PORT", "7", file.c_str()) != FALSE;
+                  },
+                  "write, flush file, rename over file, flush folder"},
+        // The same bytes again: nothing to replace and nothing to flush.
+        FlushCase{"AProfileWriteThatChangesNothing", kRoot, kRoot, 0755,
+                  [](const std::string& file) {
+                    return WritePrivateProfileStringA("RUN", "PORT", "1", file.c_str()) != FALSE;
+                  },
+                  ""}),
     [](const ::testing::TestParamInfo<FlushCase>& info) { return info.param.name; });
+
+// The new content has its name, but a power cut could take it back: the write says it failed.
+TEST(ReplaceFlushes, AFolderFlushThatFailsFailsTheWrite) {
+  const SharedFile shared(false);
+  FailFolderFlushes(true);
+  const bool written = win32::ReplaceFileContent(shared.Name(), kNewContent);
+  const DWORD error = GetLastError();
+  FailFolderFlushes(false);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, ERROR_WRITE_FAULT);
+  EXPECT_EQ(shared.Content(), kNewContent);
+  EXPECT_EQ(shared.FolderNames(), std::vector<std::string>{"RunConfig.ini"});
+}
 
 }  // namespace

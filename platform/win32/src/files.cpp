@@ -3,15 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -19,16 +16,21 @@
 #include <string>
 #include <utility>
 
+#include "file_access.h"
 #include "handles.h"
 
 namespace {
+
+using win32::detail::ErrorFromErrno;
+using win32::detail::IsReadOnly;
+
+constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 
 std::atomic<unsigned> readsUntilFault{0};   // 0: no failure pending
 std::atomic<unsigned> writesUntilFault{0};  // 0: no failure pending
 
 std::mutex seamMutex;
 std::optional<timespec> frozenTimes;
-std::function<void(win32::testing::ReplaceStep, int)> replaceWatcher;
 
 int WithTestTimes(int result, struct stat* info) {
   std::lock_guard lock(seamMutex);
@@ -56,14 +58,19 @@ std::string HostPath(const std::string& windowsPath) {
 }
 
 int OpenRegularFile(const std::string& hostPath, int flags, mode_t mode) {
+  return detail::OpenRegularFileAt(AT_FDCWD, hostPath, flags, mode);
+}
+
+int detail::OpenRegularFileAt(int folder, const std::string& name, int flags, mode_t mode) {
   struct stat info {};
   // Look first, so that opening a device has no side effects, and again on the descriptor, in
   // case the path changed in between. O_NONBLOCK keeps a FIFO's open from waiting for a writer.
-  if (::stat(hostPath.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    errno = S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
+  const int lookFlags = (flags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0;
+  if (::fstatat(folder, name.c_str(), &info, lookFlags) == 0 && !S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : S_ISLNK(info.st_mode) ? ELOOP : ENODEV;
     return -1;
   }
-  const int fd = ::open(hostPath.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  const int fd = ::openat(folder, name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
   if (fd < 0) return -1;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
@@ -140,28 +147,7 @@ bool ChangesShowInTimes(int fd, const struct stat& info) {
   }
 }
 
-namespace testing {
-void FailNthFileRead(unsigned n) {
-  readsUntilFault = n;
-}
-void FailNthFileWrite(unsigned n) {
-  writesUntilFault = n;
-}
-void FreezeFileTimes(std::optional<timespec> times) {
-  std::lock_guard lock(seamMutex);
-  frozenTimes = times;
-}
-void WatchReplaceSteps(std::function<void(ReplaceStep step, int fd)> watcher) {
-  std::lock_guard lock(seamMutex);
-  replaceWatcher = std::move(watcher);
-}
-}  // namespace testing
-
-}  // namespace win32
-
-namespace {
-
-DWORD ErrorFromErrno(int error) {
+DWORD detail::ErrorFromErrno(int error) {
   switch (error) {
     case ENOENT:
       return ERROR_FILE_NOT_FOUND;
@@ -183,12 +169,26 @@ DWORD ErrorFromErrno(int error) {
   }
 }
 
-constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
-
-// The Windows read-only attribute is "no write bit set", so that it holds for root too.
-bool IsReadOnly(const struct stat& info) {
+bool detail::IsReadOnly(const struct stat& info) {
   return (info.st_mode & kAnyWriteBit) == 0;
 }
+
+namespace testing {
+void FailNthFileRead(unsigned n) {
+  readsUntilFault = n;
+}
+void FailNthFileWrite(unsigned n) {
+  writesUntilFault = n;
+}
+void FreezeFileTimes(std::optional<timespec> times) {
+  std::lock_guard lock(seamMutex);
+  frozenTimes = times;
+}
+}  // namespace testing
+
+}  // namespace win32
+
+namespace {
 
 DWORD AttributesOf(const struct stat& info) {
   DWORD attributes = 0;
@@ -201,189 +201,6 @@ std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The file a path names once its symbolic links are followed, a relative link from the folder
-// that holds it; nothing when the links loop. Only the last component is resolved: the
-// folders on the way stay as they are named.
-std::optional<std::string> FinalTarget(const std::string& path) {
-  std::string name = path;
-  for (int hops = 0; hops <= 40; ++hops) {  // the kernel's own limit before ELOOP
-    char link[PATH_MAX];
-    const ssize_t n = ::readlink(name.c_str(), link, sizeof link);
-    if (n < 0) return name;  // no link, or nothing there yet: the name itself is the file
-    const std::string to(link, static_cast<std::size_t>(n));
-    name = to.front() == '/' ? to : FolderOf(name) + "/" + to;
-  }
-  return std::nullopt;
-}
-
-constexpr char kTemporarySuffix[] = ".tmp";  // then the writer's process id
-
-std::string TemporaryName(const std::string& path, pid_t writer) {
-  return path + kTemporarySuffix + std::to_string(writer);
-}
-
-// Removes the temporary files that writers of this file left when they died between naming
-// theirs and renaming it over the file.
-void RemoveStaleTemporaries(const std::string& path) {
-  const std::string prefix = path.substr(path.find_last_of('/') + 1) + kTemporarySuffix;
-  DIR* folder = ::opendir(FolderOf(path).c_str());
-  if (folder == nullptr) return;
-  while (const dirent* entry = ::readdir(folder)) {
-    const std::string name = entry->d_name;
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string digits = name.substr(prefix.size());
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-        digits.size() > 9)
-      continue;
-    const pid_t writer = static_cast<pid_t>(std::stol(digits));
-    if (writer != ::getpid() && ::kill(writer, 0) != 0 && errno == ESRCH)
-      ::unlinkat(::dirfd(folder), name.c_str(), 0);
-  }
-  ::closedir(folder);
-}
-
-bool WriteAll(int fd, std::string_view content) {
-  for (std::size_t done = 0; done < content.size();) {
-    const ssize_t n = win32::WriteFileContent(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool WriteAllFromStart(int fd, std::string_view content) {
-  return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, content);
-}
-
-void Notify(win32::testing::ReplaceStep step, int fd) {
-  std::function<void(win32::testing::ReplaceStep, int)> watcher;
-  {
-    std::lock_guard lock(seamMutex);
-    watcher = replaceWatcher;
-  }
-  if (watcher) watcher(step, fd);
-}
-
-bool Flush(int fd) {
-  if (::fsync(fd) != 0) return false;
-  Notify(win32::testing::ReplaceStep::kFlushed, fd);
-  return true;
-}
-
-// The folder's entry for a renamed file reaches the disk, so that after a power cut the name
-// holds the new content and not the old or none.
-bool FlushFolder(const std::string& file, int fd) {
-  const int folder = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return true;  // a folder the writer may not read goes to disk in its own time
-  const bool flushed = ::fsync(folder) == 0 || errno == EINVAL;  // EINVAL: nothing to flush
-  ::close(folder);
-  if (flushed) Notify(win32::testing::ReplaceStep::kFolderFlushed, fd);
-  return flushed;
-}
-
-// The file that is to replace another, beside it and open for writing, with the other's owner,
-// group and mode before its first byte; without a name until it is complete, where the file
-// system has unnamed files. Removed again unless renamed.
-class NewFile {
- public:
-  NewFile(const std::string& file, const struct stat* old)
-      : temporary_(TemporaryName(file, ::getpid())) {
-    // A process writes each file from one thread at a time (the profile functions under their
-    // lock, every other file by its one writer), so one name per process is enough; one that
-    // is there already was left by a dead process with the same id.
-    ::unlink(temporary_.c_str());
-    // Readable by the writer alone until it has the old file's owner and mode.
-    const mode_t mode = old ? 0600 : 0666;
-    fd_ = ::open(FolderOf(file).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    named_ = fd_ < 0;
-    if (named_) fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd_ < 0) {
-      named_ = false;
-      missingFolder_ = errno == ENOENT;
-      refused_ = errno == EACCES || errno == EPERM;
-      return;
-    }
-    if (old && !TakeOwnerAndMode(*old)) {
-      refused_ = true;
-      Discard();
-    }
-  }
-  ~NewFile() { Discard(); }
-  NewFile(const NewFile&) = delete;
-  NewFile& operator=(const NewFile&) = delete;
-
-  int Descriptor() const { return fd_; }
-  // The folder may not take a new file, or the writer may not give it the old one's owner.
-  bool Refused() const { return refused_; }
-  bool MissingFolder() const { return missingFolder_; }
-
-  bool Name() {
-    if (named_) return true;
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    named_ = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    return named_;
-  }
-  bool RenameOver(const std::string& file) {
-    if (::rename(temporary_.c_str(), file.c_str()) != 0) return false;
-    named_ = false;
-    return true;
-  }
-
- private:
-  bool TakeOwnerAndMode(const struct stat& old) {
-    struct stat now {};
-    if (::fstat(fd_, &now) != 0) return false;
-    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
-        ::fchown(fd_, old.st_uid, old.st_gid) != 0)
-      return false;
-    return ::fchmod(fd_, old.st_mode & 07777) == 0;  // after the owner, which clears set-id bits
-  }
-  void Discard() {
-    if (named_) ::unlink(temporary_.c_str());
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    named_ = false;
-  }
-
-  std::string temporary_;
-  int fd_ = -1;
-  bool named_ = false;
-  bool refused_ = false;
-  bool missingFolder_ = false;
-};
-
-// Writes content over the file itself, for a file whose owner a new file could not keep. Room
-// for the content comes first, so that a full disk stops the write before a byte changes; a
-// write that fails on the way puts the old content back.
-bool WriteInPlace(const std::string& file, std::string_view content) {
-  const int fd = win32::OpenRegularFile(file, O_RDWR);
-  if (fd < 0) {
-    SetLastError(ErrorFromErrno(errno));
-    return false;
-  }
-  std::string old;
-  if (!win32::ReadAllContent(fd, &old)) {
-    ::close(fd);
-    SetLastError(ERROR_READ_FAULT);
-    return false;
-  }
-  Notify(win32::testing::ReplaceStep::kOpened, fd);
-  const auto size = [](std::string_view text) { return static_cast<off_t>(text.size()); };
-  bool written = content.size() <= old.size() || ::fallocate(fd, 0, 0, size(content)) == 0 ||
-                 errno == EOPNOTSUPP;
-  written =
-      written && WriteAllFromStart(fd, content) && ::ftruncate(fd, size(content)) == 0 && Flush(fd);
-  if (!written) {
-    WriteAllFromStart(fd, old);
-    static_cast<void>(::ftruncate(fd, size(old)));
-    ::fsync(fd);
-    SetLastError(ERROR_WRITE_FAULT);
-  }
-  ::close(fd);
-  return written;
 }
 
 std::optional<int> FileDescriptor(HANDLE handle) {
@@ -676,48 +493,3 @@ BOOL FindClose(HANDLE findFile) {
   }
   return TRUE;
 }
-
-namespace win32 {
-
-bool ReplaceFileContent(const std::string& hostPath, std::string_view content) {
-  const std::optional<std::string> file = FinalTarget(hostPath);
-  if (!file) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return false;
-  }
-  struct stat old {};
-  const bool exists = ::stat(file->c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) {
-    SetLastError(ErrorFromErrno(errno));
-    return false;
-  }
-  if (exists && (!S_ISREG(old.st_mode) || IsReadOnly(old))) {
-    SetLastError(ERROR_ACCESS_DENIED);  // Windows refuses to replace a read-only file
-    return false;
-  }
-  RemoveStaleTemporaries(*file);
-  NewFile replacement(*file, exists ? &old : nullptr);
-  const int fd = replacement.Descriptor();
-  if (fd < 0) {
-    if (exists && replacement.Refused()) return WriteInPlace(*file, content);
-    SetLastError(replacement.MissingFolder() ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
-    return false;
-  }
-  Notify(testing::ReplaceStep::kOpened, fd);
-  if (!WriteAll(fd, content) || !Flush(fd) || !replacement.Name()) {
-    SetLastError(ERROR_WRITE_FAULT);
-    return false;
-  }
-  if (!replacement.RenameOver(*file)) {
-    SetLastError(ErrorFromErrno(errno));
-    return false;
-  }
-  Notify(testing::ReplaceStep::kRenamed, fd);
-  if (!FlushFolder(*file, fd)) {
-    SetLastError(ERROR_WRITE_FAULT);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace win32

@@ -89,14 +89,23 @@ bool ChangesShowInTimes(int fd, const struct stat& info);
 // Files are replaced whole: new content beside the file, flushed, then renamed over it and the
 // folder flushed, so that a write that fails, is killed half-way or meets a power cut leaves
 // the old file or the new one. A path that is a symbolic link (or a chain of them) is written
-// through: the file it finally names is replaced, the links stay. A read-only file, or one
-// that is no regular file, is not replaced (ERROR_ACCESS_DENIED).
+// through: the file it finally names is replaced, the links stay. A link in a folder that
+// everyone may write and that is sticky (mode 1777, as /tmp) is followed only when it belongs
+// to the writer or to the folder's owner, whether the system enforces that or not, for every
+// link on the way; any other such link makes the file one that cannot be written
+// (ERROR_ACCESS_DENIED). A read-only file, or one that is no regular file, is not replaced
+// (ERROR_ACCESS_DENIED).
 //
-// The new file has the mode, owner and group of the one it replaces before its first byte.
-// Where the writer may not give it that owner or group, or may not create a file in the
-// folder, the content goes into the file itself, as Windows writes: that keeps its owner, a
-// write that fails puts the old content back, but a writer killed half-way can leave it torn.
-// On failure the last error is set and no temporary file is left.
+// The new file has the mode, owner, group, access list and other extended attributes of the
+// one it replaces before its first byte. Where it cannot have them all (the writer may not
+// give it the old owner, or may not read or set an attribute), where the writer may not create
+// a file in the folder, and for a file with more than one name (hard links) or that is
+// mounted in its place, the content goes into the file itself, as Windows writes: that
+// keeps all it has, a write that fails puts the old content back, but a writer killed half-way
+// can leave it torn. A folder the writer may not read is flushed with its whole file system.
+// A flush of the folder that fails after the rename fails the write (ERROR_WRITE_FAULT),
+// though the file shows the new content: after a power cut it may hold the old. On failure
+// the last error is set and no temporary file is left.
 bool ReplaceFileContent(const std::string& hostPath, std::string_view content);
 
 namespace testing {
@@ -108,12 +117,5 @@ void FailNthFileWrite(unsigned n);
 // From now on StatFile gives every file these modification and change times, as a file system
 // whose times do not move with a change; nothing gives the real times again.
 void FreezeFileTimes(std::optional<timespec> times);
-
-// The steps of ReplaceFileContent, each with the descriptor of the file it writes (the new file,
-// or the file itself when written in place): open with its mode and owner set, before the
-// first byte; its content flushed; renamed over the old file; the folder flushed.
-enum class ReplaceStep { kOpened, kFlushed, kRenamed, kFolderFlushed };
-// Called at each step of every replace from now on; an empty function stops the calls.
-void WatchReplaceSteps(std::function<void(ReplaceStep step, int fd)> watcher);
 }  // namespace testing
 }  // namespace win32
