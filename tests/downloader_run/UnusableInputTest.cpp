@@ -1,5 +1,5 @@
 // Runs whose input cannot serve them, through the visible port of the demo folder: a NAND
-// model whose boot loader never loaded. Each must end FAIL
+// model whose boot loader never loaded, a keep-list with a damaged line. Each must end FAIL
 // and leave the module's files as they were; PASS stands only for what was done.
 #include <filesystem>
 #include <fstream>
@@ -107,5 +107,50 @@ TEST_F(UnusableInputTest, NandWithItsBootLoaderPasses) {
   EXPECT_EQ(Downloaded("BootLoader"), "1");
   EXPECT_TRUE(ModuleHas("Firmware/BootLoader.bin"));
 }
+
+struct KeepListCase {
+  friend void PrintTo(const KeepListCase& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  const char* addedLine;  // appended to DEMO_NOR's keep-list (NV, CFG)
+  bool readable;
+};
+
+class KeepListRun : public UnusableInputTest, public ::testing::WithParamInterface<KeepListCase> {};
+
+// "Upgrade Firmware and Clear User Data" on DEMO_NOR: a readable list keeps NV and CFG and
+// clears the user's files; a damaged one is refused at start-up and the clear then touches
+// nothing, and the run says FAIL.
+TEST_P(KeepListRun, ClearsAgainstTheListOrFailsWithoutTouchingTheModule) {
+  const KeepListCase& c = GetParam();
+  std::ofstream(workDir / "Type1.txt", std::ios::app | std::ios::binary) << c.addedLine;
+  Start();
+  ASSERT_EQ(ItemText(IDC_OPERATION), "Upgrade Firmware and Clear User Data");
+
+  StartVisible("COM" + std::to_string(kCom));
+  WaitForWorkers();
+
+  if (c.readable) {
+    EXPECT_EQ(BoxTexts(), Texts{});
+    EXPECT_EQ(Result(kVisibleSlot), "PASS");
+    EXPECT_TRUE(ModuleHas("Z/NV/NV01"));
+    EXPECT_TRUE(ModuleHas("Z/sys/CFG01"));
+    EXPECT_FALSE(ModuleHas("Z/user/photo.jpg"));
+    EXPECT_FALSE(ModuleHas("Z/user/notes.txt"));
+  } else {
+    EXPECT_EQ(BoxTexts(), Texts{"Read NV List:1 Fail"});
+    ExpectFail("No NV Files Match This List, Fail !");
+    EXPECT_EQ(Count(EngCallsOn(kCom), "EngDeleteFile"), 0);
+    ExpectUserFilesKept();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, KeepListRun,
+                         ::testing::Values(KeepListCase{"WellFormed", "FS,3,\r\n", true},
+                                           // A blank line of the C locale's blanks is no entry.
+                                           KeepListCase{"VerticalTabAndFormFeed", "\v\f \r\n",
+                                                        true},
+                                           KeepListCase{"NoComma", "broken line\r\n", false},
+                                           KeepListCase{"EmptyName", ",4,\r\n", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
