@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "VendorGlobals.h"
+#include "win32/characters.h"
 
 // Sent, never posted: wParam the address of a NUL-terminated text that lives only for the
 // call, lParam the port slot (3 to 20).
@@ -19,7 +20,8 @@ constexpr UINT WM_PORT_STATUS = 2024;
 class CDownloadJob {
  public:
   static constexpr int kMaxNvNames = 200;
-  static constexpr int kNvNameSize = 5;  // 4 characters and the NUL
+  // 4 characters of UTF-8 and the NUL
+  static constexpr int kNvNameSize = static_cast<int>(win32::CharacterBufferSize(4));
 
   // The COM numbers that the flashing library's 8-bit port field holds.
   static constexpr int32_t kMaxComNumber = 255;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -11,8 +12,13 @@ namespace {
 constexpr LPCTSTR kRunSection = "RUN";
 constexpr int kNvLineBufferSize = 100;
 constexpr int kNvStemSize = 100;
-constexpr int kNvFieldLength = 9;
-constexpr char kNvBlanks[] = " \t\r\n";
+constexpr std::size_t kNvNameLength = 4;
+constexpr std::size_t kNvFieldLength = 9;
+// An entry takes far less of a line: one that holds more than blanks beyond it is none.
+constexpr std::size_t kNvLineKept = kNvLineBufferSize - 1;
+// The C locale's blanks.
+constexpr char kNvBlanks[] = " \t\n\v\f\r";
+constexpr char kNvNumberBlanks[] = " \t";
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 constexpr std::size_t kUtf8BomLength = sizeof kUtf8Bom - 1;
 
@@ -27,14 +33,26 @@ CString PortStateKey(int port) {
   return key;
 }
 
-// Leading blanks, an optional sign, then decimal digits up to the first other character.
-int ParseDecimal(LPCTSTR text) {
-  while (*text == ' ' || *text == '\t') ++text;
-  const bool negative = *text == '-';
-  if (*text == '-' || *text == '+') ++text;
+static_assert(win32::CharacterBufferSize(kNvNameLength) == CNvKeepList::kNameSize);
+
+// Blanks, an optional sign, decimal digits and blanks; nothing for any other field.
+std::optional<int> ReadNumber(std::string_view field) {
+  const std::size_t first = field.find_first_not_of(kNvNumberBlanks);
+  if (first == std::string_view::npos) return std::nullopt;
+  field = field.substr(first, field.find_last_not_of(kNvNumberBlanks) + 1 - first);
+  const bool negative = field.front() == '-';
+  if (field.front() == '-' || field.front() == '+') field.remove_prefix(1);
+  if (field.empty()) return std::nullopt;
   int value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + (*text - '0');
+  for (const char c : field) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
   return negative ? -value : value;
+}
+
+bool Fits(std::string_view text, std::size_t characters) {
+  return win32::CharacterCount(text) <= characters;
 }
 
 // Leaves the file just after a UTF-8 byte-order mark at its start, or at its start: the
@@ -56,47 +74,45 @@ std::optional<std::string_view> ReadPiece(CStdioFile& file, char (&buffer)[kNvLi
   return filled.substr(0, filled.rfind('\0'));
 }
 
-bool IsBlank(std::string_view piece) {
-  return piece.find_first_not_of(kNvBlanks) == std::string_view::npos;
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(kNvBlanks) == std::string_view::npos;
 }
 
-bool AddNvEntry(CNvKeepList& list, LPCTSTR line) {
+// A line of nothing but blanks (an extra Enter at the end) is no entry; every other line must
+// be one, or the list is unreadable.
+bool AddNvLine(CNvKeepList& list, std::string_view line, bool longerThanKept) {
+  if (longerThanKept) return false;
+  if (IsBlank(line)) return true;
   if (list.Count == CNvKeepList::kMaxEntries) return false;
   if (!CRunConfig::ParseNvLine(line, list.Name[list.Count], list.Number[list.Count])) return false;
   ++list.Count;
   return true;
 }
 
-// False when the file cannot be opened or read to its end, or holds more entries than the
-// list or a line that does not fit. A line of nothing but blanks is no entry: its empty name
-// would be found in every file name and keep them all.
+// False when the file cannot be opened or read to its end, or holds a line that is no entry
+// or more entries than the list.
 bool ReadNvEntries(LPCTSTR path, CNvKeepList& list) {
   CStdioFile file;
   if (!file.Open(path, CFile::modeRead | CFile::typeText)) return false;
   try {
     SkipByteOrderMark(file);
     char buffer[kNvLineBufferSize];
-    bool lineBlankSoFar = true;
-    int blankPieces = 0;  // of the current line, while it is blank so far
+    std::string line;  // the current line's start, from the pieces read so far
+    bool longerThanKept = false;
     while (const auto piece = ReadPiece(file, buffer)) {
-      if (lineBlankSoFar && IsBlank(*piece)) {
-        ++blankPieces;
-      } else {
-        // A line that holds more than blanks gives an entry for each of its pieces.
-        for (; blankPieces > 0; --blankPieces)
-          if (!AddNvEntry(list, "")) return false;
-        if (!AddNvEntry(list, buffer)) return false;
-        lineBlankSoFar = false;
-      }
-      if (piece->ends_with('\n')) {
-        lineBlankSoFar = true;
-        blankPieces = 0;
-      }
+      const std::size_t taken = std::min(kNvLineKept - line.size(), piece->size());
+      line.append(piece->substr(0, taken));
+      longerThanKept = longerThanKept || !IsBlank(piece->substr(taken));
+      if (!piece->ends_with('\n')) continue;
+      if (!AddNvLine(list, line, longerThanKept)) return false;
+      line.clear();
+      longerThanKept = false;
     }
+    // The last line may have no line end.
+    return AddNvLine(list, line, longerThanKept);
   } catch (const CFileException&) {
     return false;
   }
-  return true;
 }
 
 }  // namespace
@@ -230,37 +246,28 @@ void CRunConfig::MakeNvListPath(LPCTSTR stem) {
   NvListPath = Directory.IsEmpty() ? CString() : Directory + "\\" + stem + ".txt";
 }
 
-bool CRunConfig::ParseNvLine(LPCTSTR line, char (&name)[CNvKeepList::kNameSize], int& number) {
-  char parsedName[CNvKeepList::kNameSize];
-  std::memcpy(parsedName, name, CNvKeepList::kNameSize);
-  int parsedNumber = number;
-  char field[kNvFieldLength + 1] = {};
-  int length = 0;
-  bool fieldTooLong = false;
-  bool nextIsName = true;
-  for (const char* c = line ? line : ""; *c != '\0'; ++c) {
-    if (*c != ',') {
-      // Text after the last comma is no field, so only a complete field may not fit.
-      if (length < kNvFieldLength)
-        field[length++] = *c;
-      else
-        fieldTooLong = true;
-      continue;
-    }
-    if (fieldTooLong) return false;
-    field[length] = '\0';
-    if (nextIsName) {
-      if (length >= CNvKeepList::kNameSize) return false;
-      std::memset(parsedName, 0, CNvKeepList::kNameSize);
-      std::memcpy(parsedName, field, static_cast<std::size_t>(length));
-    } else {
-      parsedNumber = ParseDecimal(field);
-    }
-    nextIsName = !nextIsName;
-    length = 0;
-  }
-  std::memcpy(name, parsedName, CNvKeepList::kNameSize);
-  number = parsedNumber;
+// Only a name, a comma, a number, a comma and a short rest make an entry. Whatever else a
+// damaged line would give could keep the wrong files: an empty name is found in every file
+// name and keeps them all, and of two pairs on a line only the second would be kept.
+bool CRunConfig::ParseNvLine(std::string_view line, char (&name)[CNvKeepList::kNameSize],
+                             int& number) {
+  line = line.substr(0, line.find_last_not_of(kNvBlanks) + 1);
+  if (line.find('\0') != std::string_view::npos) return false;
+  const std::size_t nameEnd = line.find(',');
+  const std::size_t numberEnd =
+      nameEnd == std::string_view::npos ? nameEnd : line.find(',', nameEnd + 1);
+  if (numberEnd == std::string_view::npos) return false;
+  const std::string_view nameField = line.substr(0, nameEnd);
+  const std::string_view numberField = line.substr(nameEnd + 1, numberEnd - nameEnd - 1);
+  const std::string_view rest = line.substr(numberEnd + 1);
+  if (nameField.empty() || !Fits(nameField, kNvNameLength) || !Fits(numberField, kNvFieldLength) ||
+      rest.find(',') != std::string_view::npos || !Fits(rest, kNvFieldLength))
+    return false;
+  const std::optional<int> value = ReadNumber(numberField);  // nine digits fit
+  if (!value) return false;
+  std::memset(name, 0, CNvKeepList::kNameSize);
+  std::memcpy(name, nameField.data(), nameField.size());
+  number = *value;
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <afx.h>
 
 #include <mutex>
+#include <string_view>
 
 #include "IniFile.h"
 #include "win32/characters.h"
@@ -12,7 +13,8 @@
 // The names of the files that must survive a flash clear, with the numbers their lines carry.
 struct CNvKeepList {
   static constexpr int kMaxEntries = 200;
-  static constexpr int kNameSize = 5;  // 4 characters and the NUL
+  // 4 characters of UTF-8 and the NUL
+  static constexpr int kNameSize = static_cast<int>(win32::CharacterBufferSize(4));
 
   char Name[kMaxEntries][kNameSize] = {};
   int Number[kMaxEntries] = {};
@@ -53,11 +55,14 @@ class CRunConfig {
   bool LoadNvList(int typeNum);
   // Replaces the keep-list with the entries of Type<typeNum>.txt and returns their number; a
   // line of nothing but blanks is no entry. A file that cannot be read whole, has more than
-  // 200 entries or a field too long for its slot leaves the list empty.
+  // 200 entries or a line that is no entry leaves the list empty.
   int ReadNvList(int typeNum);
   void MakeNvListPath(LPCTSTR stem);
-  // False when a name is longer than 4 characters or a field longer than 9.
-  static bool ParseNvLine(LPCTSTR line, char (&name)[CNvKeepList::kNameSize], int& number);
+  // An entry is a name of 1 to 4 characters, a comma, a number (blanks, an optional sign and
+  // digits, at most 9 characters), a comma and a rest of at most 9 characters without a comma;
+  // blanks at the end of the line are left out. False for any other line, leaving name and
+  // number as they were.
+  static bool ParseNvLine(std::string_view line, char (&name)[CNvKeepList::kNameSize], int& number);
   CNvKeepList CopyNvList() const;
 
   // Writes PortState<port> into RunConfig.ini from any thread; false when the file did not

@@ -137,6 +137,10 @@ void JobTest::LoadDownloadSetup() {
   ASSERT_EQ(BromGetRomInfo(dl, roms, 20), BROM_OK);
   ASSERT_EQ(BromSetRomFile(dl, 0, roms[0].filePath), BROM_OK);
   BromEnableRom(dl, 0, 1);
+  // A NAND download needs one.
+  WriteFile(workDir / "BootLoader.bin", "boot loader");
+  ASSERT_EQ(BromLoadBootLoader(dl, (workDir / "BootLoader.bin").c_str()), BROM_OK);
+  BromEnableBootLoader(dl, 1);
   g_hDaHandle = da;
   g_hDlHandle = dl;
 }

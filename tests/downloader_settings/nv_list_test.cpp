@@ -42,7 +42,7 @@ std::string Lines(int count) {
 struct LineCase {
   friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
-  const char* line;
+  std::string line;
   bool ok;
   const char* expectedName;
   int expectedNumber;
@@ -50,30 +50,55 @@ struct LineCase {
 
 class NvLine : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(NvLine, TakesNameAndNumberFromCompleteFields) {
+// A line that is no entry leaves the slot as it was.
+TEST_P(NvLine, TakesOnlyAWellFormedEntry) {
   const LineCase& c = GetParam();
-  char name[CNvKeepList::kNameSize] = {};
-  int number = 0;
+  char name[CNvKeepList::kNameSize] = "OLD";
+  int number = 42;
   EXPECT_EQ(CRunConfig::ParseNvLine(c.line, name, number), c.ok);
-  if (c.ok) {
-    EXPECT_STREQ(name, c.expectedName);
-    EXPECT_EQ(number, c.expectedNumber);
-  }
+  EXPECT_STREQ(name, c.ok ? c.expectedName : "OLD");
+  EXPECT_EQ(number, c.ok ? c.expectedNumber : 42);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NvLine,
-    ::testing::Values(LineCase{"NameAndNumber", "NV,3,\n", true, "NV", 3},
-                      LineCase{"NoLastComma", "NV,3\n", true, "NV", 0},
-                      LineCase{"TwoPairsGiveTheSecond", "AB,1,CD,2,\n", true, "CD", 2},
-                      LineCase{"NoComma", "ABC\n", true, "", 0},
-                      LineCase{"EmptyLine", "\n", true, "", 0},
-                      LineCase{"SignAndBlanks", "ABCD, -12x,\n", true, "ABCD", -12},
-                      LineCase{"LongRestIsNoField", "AB,3,a comment of some length\n", true, "AB",
-                               3},
-                      LineCase{"NameTooLong", "ABCDE,1,\n", false, "", 0},
-                      LineCase{"FieldTooLong", "AB,1234567890,\n", false, "", 0},
-                      LineCase{"NineCharactersFit", "AB,123456789,\n", true, "AB", 123456789}),
+    ::testing::Values(
+        LineCase{"NameAndNumber", "NV,3,\n", true, "NV", 3},
+        LineCase{"CrLf", "NV,3,\r\n", true, "NV", 3}, LineCase{"NoLineEnd", "NV,3,", true, "NV", 3},
+        LineCase{"BlanksAtTheEnd", "NV,3, \t\v\f\r\n", true, "NV", 3},
+        LineCase{"ShortRest", "AB,3,note\n", true, "AB", 3},
+        LineCase{"SignAndBlanks", "ABCD, -12 ,\n", true, "ABCD", -12},
+        LineCase{"PlusSign", "AB,+7,\n", true, "AB", 7},
+        LineCase{"NineDigits", "AB,123456789,\n", true, "AB", 123456789},
+        LineCase{"OneCharacter", "N,0,\n", true, "N", 0},
+        // Limits count characters: four Cyrillic letters take 8 bytes, four of these 16.
+        LineCase{"FourCyrillicLetters", "\u0414\u0410\u0422\u0410,1,\n", true,
+                 "\u0414\u0410\u0422\u0410", 1},
+        LineCase{"FourFourByteCharacters", "\U0001F600\U0001F600\U0001F600\U0001F600,2,\n", true,
+                 "\U0001F600\U0001F600\U0001F600\U0001F600", 2},
+        LineCase{"NineCyrillicLettersOfRest",
+                 "AB,3,\u0416\u0416\u0416\u0416\u0416\u0416\u0416\u0416\u0416\n", true, "AB", 3},
+        // A damaged line could keep the wrong files: the list is then unreadable.
+        LineCase{"NoComma", "broken line\n", false, "", 0},
+        LineCase{"NoLastComma", "NV,3\n", false, "", 0},
+        LineCase{"EmptyName", ",3,\n", false, "", 0},
+        LineCase{"TwoPairs", "AB,1,CD,2,\n", false, "", 0},
+        LineCase{"NoDigits", "AB,,\n", false, "", 0}, LineCase{"SignOnly", "AB,-,\n", false, "", 0},
+        LineCase{"NotANumber", "ABCD, -12x,\n", false, "", 0},
+        LineCase{"BlankInsideTheNumber", "AB,1 2,\n", false, "", 0},
+        LineCase{"NulInsideTheName", "M\0T,3,\n"s, false, "", 0},
+        LineCase{"NulInTheRest", "MT,3,\0\n"s, false, "", 0},
+        LineCase{"Blank", " \t\v\f\r\n", false, "", 0}, LineCase{"Empty", "", false, "", 0},
+        // Too long for its slot: refused whole, never cut.
+        LineCase{"NameOfFiveCharacters", "ABCDE,1,\n", false, "", 0},
+        LineCase{"FiveCyrillicLetters", "\u0414\u0410\u041D\u041D\u042B,1,\n", false, "", 0},
+        LineCase{"NumberFieldOfNineCharacters", "AB,  1234567,\n", true, "AB", 1234567},
+        LineCase{"TenDigits", "AB,1234567890,\n", false, "", 0},
+        LineCase{"NumberFieldOfTenCharacters", "AB,   1234567,\n", false, "", 0},
+        LineCase{"LongRest", "AB,3,a comment of some length\n", false, "", 0},
+        LineCase{"TenCyrillicLettersOfRest",
+                 "AB,3,\u0416\u0416\u0416\u0416\u0416\u0416\u0416\u0416\u0416\u0416\n", false, "",
+                 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class KeepList : public ::testing::Test {
@@ -93,8 +118,8 @@ struct ContentCase {
 
 class KeepListContent : public KeepList, public ::testing::WithParamInterface<ContentCase> {};
 
-// An empty name is found in every file name: an entry that holds one keeps every file, so
-// only a line of nothing but blanks may give no entry, and every other line still gives one.
+// A line of nothing but blanks (the C locale's) is no entry, however long; every other line
+// is one.
 TEST_P(KeepListContent, GivesAnEntryForEveryLineThatHoldsMoreThanBlanks) {
   folder.Write("Type4.txt", GetParam().content);
   EXPECT_TRUE(config.LoadNvList(4));
@@ -111,23 +136,22 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"BlanksBetween", "NV,1,\n \t \r\n\nCFG,2,\n", {{"NV", 1}, {"CFG", 2}}},
         ContentCase{"BlanksWithoutLineEnd", "NV,1,\n  ", {{"NV", 1}}},
         ContentCase{"BlankLineInPieces", "NV,1,\n" + std::string(150, ' ') + "\n", {{"NV", 1}}},
-        // Damaged lines keep more, never less.
-        ContentCase{"LinesWithoutCommas", "NV,3\nABC\n", {{"NV", 0}, {"", 0}}},
-        ContentCase{
-            "BlankPieceOfALongerLine", std::string(99, ' ') + "NV,1,\n", {{"", 0}, {"NV", 1}}},
-        ContentCase{"NulLine", "\0\nNV,1,\n"s, {{"", 0}, {"NV", 1}}}),
+        ContentCase{"VerticalTabsAndFormFeeds",
+                    "NV,1,\n\v\n\f\r\n \v\t\f\nCFG,2,\n\f",
+                    {{"NV", 1}, {"CFG", 2}}},
+        ContentCase{"BlanksAfterAnEntryInPieces",
+                    "NV,1," + std::string(200, ' ') + "\r\nCFG,2,\n",
+                    {{"NV", 1}, {"CFG", 2}}},
+        ContentCase{"NoLineEndAtTheEnd", "NV,1,\nCFG,2,", {{"NV", 1}, {"CFG", 2}}},
+        ContentCase{"CyrillicNames",
+                    "\u0414\u0410\u0422\u0410,1,\r\n\u0416\u0423\u0420,2,\r\n",
+                    {{"\u0414\u0410\u0422\u0410", 1}, {"\u0416\u0423\u0420", 2}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeepList, CrLfLinesReadLikeLfLines) {
   folder.Write("Type4.txt", "NV,3,\r\nFS,9,\r\n");
   EXPECT_TRUE(config.LoadNvList(4));
   EXPECT_EQ(EntriesOf(config.CopyNvList()), (Entries{{"NV", 3}, {"FS", 9}}));
-}
-
-TEST_F(KeepList, ALineLongerThan98CharactersArrivesInPieces) {
-  folder.Write("Type4.txt", "AB,1," + std::string(94, 'x') + "CD,2,\n");
-  EXPECT_TRUE(config.LoadNvList(4));
-  EXPECT_EQ(EntriesOf(config.CopyNvList()), (Entries{{"AB", 1}, {"CD", 2}}));
 }
 
 TEST_F(KeepList, TwoHundredEntriesFit) {
@@ -173,8 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BomCase{"Nothing", ""},
                       // The mark must not take room from a first line that fills the buffer.
                       BomCase{"FirstLineFillsTheBuffer",
-                              "AB,1," + std::string(93, 'x') + "\nC,2,\n"},
-                      BomCase{"FirstLineInPieces", "AB,1," + std::string(94, 'x') + "CD,2,\n"},
+                              "AB,1," + std::string(93, ' ') + "\nC,2,\n"},
+                      BomCase{"FirstLineInPieces", "AB,1," + std::string(150, ' ') + "\nC,2,\n"},
+                      BomCase{"DamagedFirstLine", "broken line\nC,2,\n"},
                       // A NUL ends a line's text but not the piece the file gave.
                       BomCase{"Nul", "\0"s}, BomCase{"NulThenLines", "\0NV,1,\nCFG,2,\n"s},
                       BomCase{"NulInsideTheFirstLine", "MT\0x,3,\nFS,9,\n"s}),
@@ -184,7 +209,11 @@ TEST_F(KeepList, AMarkInsideTheFileIsText) {
   folder.Write("Type4.txt",
                "MT,3,\n\xEF\xBB\xBF"
                "AB,4,\n");
-  EXPECT_FALSE(config.LoadNvList(4));  // a name of 5 bytes does not fit
+  EXPECT_TRUE(config.LoadNvList(4));
+  EXPECT_EQ(EntriesOf(config.CopyNvList()), (Entries{{"MT", 3},
+                                                     {"\xEF\xBB\xBF"
+                                                      "AB",
+                                                      4}}));
 }
 
 struct UnusableCase {
@@ -222,6 +251,31 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableCase{
             "NameTooLongInTheMiddle",
             [](const SettingsFolder& f) { f.Write("Type9.txt", "NV,1,\nUSERS,2,\nFS,3,\n"); }},
+        UnusableCase{"CyrillicNameTooLong",
+                     [](const SettingsFolder& f) {
+                       f.Write("Type9.txt", "NV,1,\n\u0414\u0410\u041D\u041D\u042B\u0415,2,\n");
+                     }},
+        UnusableCase{"DamagedLineInTheMiddle",
+                     [](const SettingsFolder& f) {
+                       f.Write("Type9.txt", "NV,1,\r\nbroken line\r\nFS,3,\r\n");
+                     }},
+        UnusableCase{"DamagedLastLineWithoutLineEnd",
+                     [](const SettingsFolder& f) { f.Write("Type9.txt", "NV,1,\nFS"); }},
+        UnusableCase{"NulLine",
+                     [](const SettingsFolder& f) { f.Write("Type9.txt", "\0\nNV,1,\n"s); }},
+        // No line longer than a piece of the read is an entry, whatever the pieces hold.
+        UnusableCase{"LineInPieces",
+                     [](const SettingsFolder& f) {
+                       f.Write("Type9.txt", "AB,1," + std::string(94, 'x') + "CD,2,\n");
+                     }},
+        UnusableCase{"BlankStartOfALongerLine",
+                     [](const SettingsFolder& f) {
+                       f.Write("Type9.txt", std::string(99, ' ') + "NV,1,\n");
+                     }},
+        UnusableCase{"TextAfterLongBlanks",
+                     [](const SettingsFolder& f) {
+                       f.Write("Type9.txt", "NV,1," + std::string(150, ' ') + "x\n");
+                     }},
         UnusableCase{"Folder", [](const SettingsFolder& f) { f.Write("Type9.txt/inner", ""); }},
         UnusableCase{"Fifo",
                      [](const SettingsFolder& f) {

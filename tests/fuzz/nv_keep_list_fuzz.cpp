@@ -1,64 +1,78 @@
-// The NV keep-list file against a model of its reading: a UTF-8 byte-order mark at the start
-// as if it were not there, text mode (CR LF to LF), no entry for a line of nothing but blanks
-// (space, tab, CR) and its line feed, every other line in pieces of at most 99 characters,
-// fields between commas (name, number, name ...), and the whole list or nothing.
+// The NV keep-list file against a model of its rule: a UTF-8 byte-order mark at the start as
+// if it were not there; no entry for a line of nothing but the C locale's blanks; every other
+// line, its blanks at the end left out, is a name of 1 to 4 characters, a comma, a number of
+// at most 9 characters (blanks, an optional sign, digits, blanks), a comma and a rest of at
+// most 9 characters without a comma, and holds no NUL. Any other line, or more than 200
+// entries, and the list is empty.
 #include <cstring>
 #include <optional>
 
 #include "FuzzTarget.h"
 #include "RunConfig.h"
+#include "win32/characters.h"
 
 namespace {
+
+constexpr char kBlanks[] = " \t\n\v\f\r";
 
 struct Entry {
   std::string name;
   int number = 0;
 };
 
+std::vector<std::string> SplitAtCommas(const std::string& text) {
+  std::vector<std::string> parts(1);
+  for (const char c : text) {
+    if (c == ',')
+      parts.emplace_back();
+    else
+      parts.back() += c;
+  }
+  return parts;
+}
+
+std::optional<int> ModelNumber(const std::string& field) {
+  std::size_t i = 0;
+  while (i < field.size() && (field[i] == ' ' || field[i] == '\t')) ++i;
+  const bool negative = i < field.size() && field[i] == '-';
+  if (i < field.size() && (field[i] == '-' || field[i] == '+')) ++i;
+  const std::size_t digitsStart = i;
+  int value = 0;
+  for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
+    value = value * 10 + (field[i] - '0');
+  if (i == digitsStart) return std::nullopt;
+  while (i < field.size() && (field[i] == ' ' || field[i] == '\t')) ++i;
+  if (i != field.size()) return std::nullopt;
+  return negative ? -value : value;
+}
+
+std::optional<Entry> ModelEntry(std::string line) {
+  line.erase(line.find_last_not_of(kBlanks) + 1);
+  if (line.find('\0') != std::string::npos) return std::nullopt;
+  const std::vector<std::string> parts = SplitAtCommas(line);
+  if (parts.size() != 3) return std::nullopt;
+  const auto characters = [](const std::string& text) { return win32::CharacterCount(text); };
+  if (parts[0].empty() || characters(parts[0]) > 4 || characters(parts[1]) > 9 ||
+      characters(parts[2]) > 9)
+    return std::nullopt;
+  const std::optional<int> number = ModelNumber(parts[1]);
+  if (!number) return std::nullopt;
+  return Entry{parts[0], *number};
+}
+
 // What the list holds after reading the content, or nothing when it is unusable.
 std::optional<std::vector<Entry>> ModelList(std::string content) {
   if (content.starts_with("\xEF\xBB\xBF")) content.erase(0, 3);
-  std::string text;
-  for (std::size_t i = 0; i < content.size(); ++i) {
-    if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') continue;
-    text += content[i];
-  }
-  std::vector<std::string> pieces;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t feed = text.find('\n', at);
-    const std::size_t end = feed == std::string::npos ? text.size() : feed + 1;
-    const std::string line = text.substr(at, end - at);
-    at = end;
-    if (line.find_first_not_of(" \t\r\n") == std::string::npos) continue;
-    for (std::size_t from = 0; from < line.size(); from += 99)
-      pieces.push_back(line.substr(from, 99));
-  }
   std::vector<Entry> entries;
-  for (const std::string& piece : pieces) {
-    if (entries.size() == CNvKeepList::kMaxEntries) return std::nullopt;
-    Entry entry;
-    const std::string line = piece.c_str();  // a NUL ends the line's text
-    std::size_t fieldStart = 0;
-    bool isName = true;
-    for (std::size_t comma; (comma = line.find(',', fieldStart)) != std::string::npos;) {
-      const std::string field = line.substr(fieldStart, comma - fieldStart);
-      if (field.size() > 9 || (isName && field.size() > 4)) return std::nullopt;
-      if (isName) {
-        entry.name = field;
-      } else {
-        std::size_t i = field.find_first_not_of(" \t");
-        if (i == std::string::npos) i = field.size();
-        const bool negative = i < field.size() && field[i] == '-';
-        if (i < field.size() && (field[i] == '-' || field[i] == '+')) ++i;
-        int value = 0;
-        for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
-          value = value * 10 + (field[i] - '0');
-        entry.number = negative ? -value : value;
-      }
-      isName = !isName;
-      fieldStart = comma + 1;
-    }
-    entries.push_back(entry);
+  for (std::size_t at = 0; at < content.size();) {
+    const std::size_t feed = content.find('\n', at);
+    const std::size_t end = feed == std::string::npos ? content.size() : feed + 1;
+    const std::string line = content.substr(at, end - at);
+    at = end;
+    if (line.find_first_not_of(kBlanks) == std::string::npos) continue;
+    const std::optional<Entry> entry = ModelEntry(line);
+    if (!entry || entries.size() == CNvKeepList::kMaxEntries) return std::nullopt;
+    entries.push_back(*entry);
   }
   return entries;
 }

@@ -254,6 +254,11 @@ TEST_F(BromDownloadTest, TheModuleTellsWhereItsFileSystemLies) {
   nand.download.nandFlash = 1;
   nand.download.formatBegin = 0x02000000;
   nand.download.formatLength = 0x06000000;
+  // A NAND module needs its boot loader: without one the job writes and formats nothing.
+  ASSERT_EQ(nand.Run(), BROM_ERROR_NO_BOOT_LOADER);
+  EXPECT_TRUE(module.HasFile("C:\\user\\photo.jpg"));
+  WriteText(root_ / "BootLoader.bin", "boot loader");
+  ASSERT_EQ(BromLoadBootLoader(setup.dl, (root_ / "BootLoader.bin").c_str()), BROM_OK);
   ASSERT_EQ(nand.Run(), BROM_OK);
   EXPECT_FALSE(module.HasFile("C:\\user\\photo.jpg"));
 }

@@ -53,6 +53,7 @@ enum {
   BROM_ERROR_PORT_IN_USE = 1014,      /* the module's port has an owner already */
   BROM_ERROR_CHIP_MISMATCH = 1015,    /* the module's chip is not the chip code asked for */
   BROM_ERROR_WRITE = 1016,            /* writing into the module failed */
+  BROM_ERROR_NO_BOOT_LOADER = 1017,   /* a NAND download without a loaded boot loader */
   BROM_BUSY = 5005,                   /* a download uses the handles */
   BROM_ERROR_BOOT = 6000              /* 6000 and above: the boot ROM failed; the boot result's
                                          mspErrorCode holds the module's own code */

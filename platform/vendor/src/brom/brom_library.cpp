@@ -45,6 +45,8 @@ extern "C" const char* BromErrorText(int32_t code) {
       return "Target chip does not match";
     case BROM_ERROR_WRITE:
       return "Writing to the target failed";
+    case BROM_ERROR_NO_BOOT_LOADER:
+      return "No boot loader loaded for NAND flash";
     case BROM_BUSY:
       return "Library is busy with a download";
     default:

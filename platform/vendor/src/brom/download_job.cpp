@@ -25,10 +25,11 @@ constexpr std::uint32_t kProgressSteps = 10;
 // While the claim holds, the set-up calls answer BROM_BUSY.
 class RunningDownload {
  public:
-  RunningDownload(int comNumber, BromDaHandle da, BromDlHandle dl) : comNumber_(comNumber) {
+  RunningDownload(int comNumber, BromDaHandle da, BromDlHandle dl, bool nandFlash)
+      : comNumber_(comNumber) {
     BromLibrary& library = BromLibrary::Instance();
     std::lock_guard lock(library.mutex);
-    status_ = TakePlan(library, da, dl);
+    status_ = TakePlan(library, da, dl, nandFlash);
     if (status_ != BROM_OK) return;
     if (!ModulePresent(comNumber)) {
       status_ = BROM_ERROR_NO_MODULE;
@@ -60,7 +61,7 @@ class RunningDownload {
   const DownloadPlan& Plan() const { return plan_; }
 
  private:
-  std::int32_t TakePlan(BromLibrary& library, BromDaHandle da, BromDlHandle dl) {
+  std::int32_t TakePlan(BromLibrary& library, BromDaHandle da, BromDlHandle dl, bool nandFlash) {
     const auto agent = library.daHandles.find(da);
     const auto files = library.dlHandles.find(dl);
     if (agent == library.daHandles.end() || files == library.dlHandles.end()) {
@@ -81,6 +82,9 @@ class RunningDownload {
       if (!state.bootLoader) return BROM_ERROR_ROM_FILE;
       plan_.bootLoader = state.bootLoader;
     }
+    // A NAND module starts from its boot loader: a job that has none to give it cannot
+    // write one.
+    if (nandFlash && !state.bootLoader) return BROM_ERROR_NO_BOOT_LOADER;
     return BROM_OK;
   }
 
@@ -287,8 +291,8 @@ int32_t BromDownloadJob(const BromPortRecord* port, BromBootRecord* boot,
                                       boot->bootFlags != nullptr ? *boot->bootFlags : 0, 0};
   std::int32_t result;
   {
-    const vendor_sim::detail::RunningDownload running(comNumber, boot->daHandle,
-                                                      download->dlHandle);
+    const vendor_sim::detail::RunningDownload running(comNumber, boot->daHandle, download->dlHandle,
+                                                      download->nandFlash != 0);
     result = running.Status();
     if (result == BROM_OK) {
       result = vendor_sim::detail::DownloadRun(comNumber, running, boot, bootResult, download,
