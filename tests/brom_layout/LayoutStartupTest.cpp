@@ -25,6 +25,7 @@ using layout_library::RomFileCall;
 enum class Action { kNone, kModelNameChange, kStart };
 
 struct LayoutRow {
+  friend void PrintTo(const LayoutRow& row, std::ostream* os) { *os << row.name; }
   const char* name;
   int modelAtStart;  // 0 the NOR model, 1 the NAND model
   Action action;
