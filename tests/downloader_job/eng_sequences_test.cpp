@@ -163,7 +163,7 @@ TEST_F(ClearFlashTest, KeepsFilesContainingAnNvNameAnywhereCaseSensitive) {
 TEST_F(ClearFlashTest, ANameBeyondTheListsBytesFailsTheClearBeforeAnyDelete) {
   std::string name = "Z:\\user\\";
   while (name.size() + 2 <= 256) name += "ф";
-  name += "x";
+  if (name.size() < 256) name += "x";
   ASSERT_EQ(name.size(), 256u);
   module->AddFile(name);
   EXPECT_FALSE(Run(&CDownloadJob::ClearFlash));
@@ -360,7 +360,7 @@ TEST_F(CalDataTest, APathBeyondTheLibrarysBytesIsRefusedBeforeTheModuleIsEntered
     const CString kept = job.*c.path;
     std::string overlong = (workDir / "").string();
     while (overlong.size() + 2 <= 256) overlong += "ж";  // 128 letters would be 256 bytes
-    overlong += "x";
+    if (overlong.size() < 256) overlong += "x";
     ASSERT_EQ(overlong.size(), 256u);
     job.*c.path = overlong.c_str();
     EXPECT_FALSE(Run(c.operation));
