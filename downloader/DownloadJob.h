@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "LibraryText.h"
 #include "VendorGlobals.h"
 #include "win32/characters.h"
 
@@ -111,7 +112,14 @@ class CDownloadJob {
   // Decides which form of the calibration calls the module takes.
   bool HasImeiSlotQuery();
   void CheckCalResult(int32_t code);
-  EngCalDataRequest MakeCalDataRequest(EngProgressCallback onProgress);
+  // The calibration file and folder in the library's buffers, for one backup or restore.
+  struct CalDataPaths {
+    char file[kLibraryTextSize];
+    char folder[kLibraryTextSize];
+  };
+  // False, after a text that names it, when a path does not fit the library's buffer.
+  bool CopyCalDataPaths(CalDataPaths& paths);
+  EngCalDataRequest MakeCalDataRequest(const CalDataPaths& paths, EngProgressCallback onProgress);
   bool ResetStepDone(int32_t code);
 };
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "DownloadJob.h"
+#include "LibraryText.h"
 #include "VendorGlobals.h"
 
 namespace {
@@ -133,11 +135,13 @@ void CDownloadJob::ListFiles(std::vector<CString>& names) {
     m_nLastEngResult = EngFindFirst(m_hEng, "C:\\", "*.*", 1, &find, &status);
   if (!IsDoneOrRetried(m_nLastEngResult)) RaiseEngFailure("EngErr1: %s(%d)", m_nLastEngResult, 1);
   do {
-    char name[256] = {};
+    char name[kLibraryTextSize] = {};
     uint32_t fileSize = 0;
     m_nLastEngResult = EngFindName(find, name, sizeof name, &fileSize);
     if (!IsDoneOrRetried(m_nLastEngResult)) RaiseEngFailure("EngErr2: %s(%d)", m_nLastEngResult, 2);
-    name[sizeof name - 1] = '\0';
+    // A name that fills the buffer to its end did not fit it; cut, it would name another file.
+    if (std::memchr(name, '\0', sizeof name) == nullptr)
+      RaiseEngFailure("EngErr2: %s(%d)", ENG_ERROR_TEXT_TOO_LONG, 2);
     names.emplace_back(name);
     m_nLastEngResult = EngFindNext(find);
   } while (IsDoneOrRetried(m_nLastEngResult));
@@ -197,17 +201,32 @@ void CDownloadJob::CheckCalResult(int32_t code) {
   if (code != ENG_OK) ReportEngError(code);
 }
 
-EngCalDataRequest CDownloadJob::MakeCalDataRequest(EngProgressCallback onProgress) {
-  return EngCalDataRequest{m_strCalFile, m_strCalFolder, onProgress, this};
+bool CDownloadJob::CopyCalDataPaths(CalDataPaths& paths) {
+  for (const auto& [path, buffer] :
+       {std::pair{&m_strCalFile, &paths.file}, std::pair{&m_strCalFolder, &paths.folder}}) {
+    if (!CopyLibraryText(*path, *buffer)) {
+      PostStatus(PathTooLongText(*path));
+      return false;
+    }
+  }
+  return true;
+}
+
+EngCalDataRequest CDownloadJob::MakeCalDataRequest(const CalDataPaths& paths,
+                                                   EngProgressCallback onProgress) {
+  return EngCalDataRequest{paths.file, paths.folder, onProgress, this};
 }
 
 bool CDownloadJob::BackupCalData() {
+  // Refused before the module is entered: the library takes no path that does not fit.
+  CalDataPaths paths;
+  if (!CopyCalDataPaths(paths)) return false;
   try {
     PostStatus("Enter Eng Mode...");
     if (!EnterEng(m_nChipCode, m_nClockCode)) throw EngFailure{0};
     Sleep(kSettleAfterConnectMs);
     const bool imeiSlotQuery = HasImeiSlotQuery();
-    const EngCalDataRequest request = MakeCalDataRequest(OnBackupProgress);
+    const EngCalDataRequest request = MakeCalDataRequest(paths, OnBackupProgress);
     CheckCalResult(EngCalDataFolder(m_hEng, request.folder));
     CheckCalResult(imeiSlotQuery ? EngBackupCalData(m_hEng, &request, m_stopWord.Address())
                                  : EngBackupCalDataAlt(m_hEng, &request, m_stopWord.Address()));
@@ -221,12 +240,14 @@ bool CDownloadJob::BackupCalData() {
 }
 
 bool CDownloadJob::RestoreCalData() {
+  CalDataPaths paths;
+  if (!CopyCalDataPaths(paths)) return false;
   try {
     if (!EnterEng(m_nChipCode, m_nClockCode)) throw EngFailure{0};
     PostStatus("Enter Eng Mode Finish");
     Sleep(kSettleAfterConnectMs);
     const bool imeiSlotQuery = HasImeiSlotQuery();
-    const EngCalDataRequest request = MakeCalDataRequest(OnRestoreProgress);
+    const EngCalDataRequest request = MakeCalDataRequest(paths, OnRestoreProgress);
     CheckCalResult(imeiSlotQuery ? EngRestoreCalData(m_hEng, &request, m_stopWord.Address())
                                  : EngRestoreCalDataAlt(m_hEng, &request, m_stopWord.Address()));
     CheckCalResult(EngCalDataFolder(m_hEng, request.folder));

@@ -2,17 +2,13 @@
 // scatter file with its ROM images, the boot loader, and the file choices of the form.
 #include <cstring>
 #include <optional>
-#include <string_view>
 
+#include "LibraryText.h"
 #include "PantrelView.h"
 #include "VendorGlobals.h"
-#include "win32/characters.h"
 
 namespace {
 
-constexpr std::size_t kMaxPathCharacters = BROM_MAX_PATH_CHARACTERS;
-constexpr std::size_t kPathBufferSize = BROM_PATH_SIZE;
-static_assert(kPathBufferSize == win32::CharacterBufferSize(kMaxPathCharacters));
 constexpr int kNandFlash = 1;
 constexpr int kClearFlashOnly = 3;
 constexpr int32_t kEnable = 1;
@@ -33,26 +29,17 @@ constexpr LPCTSTR kScatFormat = "Incorrect scatter file format!";
 constexpr LPCTSTR kRomCountError = "Scatter File Get ROM Count Error!";
 constexpr LPCTSTR kScatLoadError = "Scatter File Load Error!";
 constexpr LPCTSTR kRomError = "Incorrect ROM Load Error !!!";
-constexpr LPCTSTR kPathTooLongText = "Path is longer than %zu characters: %s";
+constexpr LPCTSTR kRomPathTooLongText =
+    "A ROM image path of this scatter file is longer than the %zu bytes the library takes: %s";
 
 constexpr DWORD kFileDialogFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-
-// The zero-filled buffer the library takes. False when the path has more characters than the
-// library takes: a cut path could name another file.
-bool CopyPath(const CString& path, char (&buffer)[kPathBufferSize]) {
-  std::memset(buffer, 0, sizeof buffer);
-  const std::string_view text(path.GetString(), static_cast<std::size_t>(path.GetLength()));
-  if (win32::CharacterCount(text) > kMaxPathCharacters) return false;
-  std::memcpy(buffer, text.data(), text.size());
-  return true;
-}
 
 // The box of a failed call: what is too long when the library never saw the path, else the
 // step's own text for busy or for any other code (none when the step has none).
 CString FailureText(int32_t code, const CString& path, LPCTSTR busy, LPCTSTR error) {
   CString text;
   if (code == kPathTooLong)
-    text.Format(kPathTooLongText, kMaxPathCharacters, path.GetString());
+    text = PathTooLongText(path);
   else if (code == BROM_BUSY)
     text = busy;
   else if (error)
@@ -121,24 +108,31 @@ void CPantrelView::ReloadDownloadSetup(int flashType, bool firstTime) {
 }
 
 bool CPantrelView::LoadDaFile() {
-  char path[kPathBufferSize];
+  char path[kLibraryTextSize];
   const int32_t code =
-      CopyPath(m_strDaFile, path) ? BromLoadDa(g_hDaHandle, path, kDaOption) : kPathTooLong;
+      CopyLibraryText(m_strDaFile, path) ? BromLoadDa(g_hDaHandle, path, kDaOption) : kPathTooLong;
   if (code == BROM_OK) return true;
   ShowSetupError(FailureText(code, m_strDaFile, kDaBusy, kDaError));
   return false;
 }
 
 bool CPantrelView::LoadScatterFile() {
-  char path[kPathBufferSize];
+  char path[kLibraryTextSize];
   const BromDlHandle dl = g_hDlHandle;
-  int32_t code = CopyPath(m_strScatFile, path) ? BromLoadScatter(dl, path) : kPathTooLong;
+  int32_t code = CopyLibraryText(m_strScatFile, path) ? BromLoadScatter(dl, path) : kPathTooLong;
   if (code != BROM_OK) {
     ShowSetupError(FailureText(code, m_strScatFile, kScatBusy, nullptr));
     return false;
   }
 
   code = BromCheckScatter(dl, path, kScatterCheckLevel, kScatterCheckFlags);
+  if (code == BROM_ERROR_PATH_TOO_LONG) {
+    // The file follows its format; the library could only hand an image's path back cut.
+    CString text;
+    text.Format(kRomPathTooLongText, kLibraryTextSize - 1, m_strScatFile.GetString());
+    ShowSetupError(text);
+    return false;
+  }
   if (code != BROM_OK) {
     ShowSetupError(code == BROM_BUSY ? kScatBusy : kScatFormat);
     return false;
@@ -164,9 +158,10 @@ bool CPantrelView::LoadScatterFile() {
 }
 
 bool CPantrelView::SetRomFile(CString path, int romIndex) {
-  char buffer[kPathBufferSize];
+  char buffer[kLibraryTextSize];
   const BromDlHandle dl = g_hDlHandle;
-  const int32_t code = CopyPath(path, buffer) ? BromSetRomFile(dl, romIndex, buffer) : kPathTooLong;
+  const int32_t code =
+      CopyLibraryText(path, buffer) ? BromSetRomFile(dl, romIndex, buffer) : kPathTooLong;
   if (code != BROM_OK) {
     // Told whatever the operation: a ROM the operator chose did not load.
     AfxMessageBox(FailureText(code, path, kScatBusy, kRomError), MB_OK);
@@ -177,10 +172,10 @@ bool CPantrelView::SetRomFile(CString path, int romIndex) {
 }
 
 bool CPantrelView::LoadBootLoader() {
-  char path[kPathBufferSize];
+  char path[kLibraryTextSize];
   const BromDlHandle dl = g_hDlHandle;
   const int32_t code =
-      CopyPath(m_strBootLoaderFile, path) ? BromLoadBootLoader(dl, path) : kPathTooLong;
+      CopyLibraryText(m_strBootLoaderFile, path) ? BromLoadBootLoader(dl, path) : kPathTooLong;
   if (code != BROM_OK) {
     ShowSetupError(FailureText(code, m_strBootLoaderFile, kScatBusy, nullptr));
     return false;

@@ -8,10 +8,11 @@
 
 #include "PantrelView.h"
 #include "VendorGlobals.h"
+#include "win32/characters.h"
 
 namespace {
 
-constexpr int kStatusTextSize = 256;  // texts are taken up to 255 characters
+constexpr std::size_t kStatusTextCharacters = 255;
 constexpr int kBackupAndRestore = 2;
 constexpr int kNandFlash = 1;
 constexpr LPCTSTR kPercentTag = "Percent:";
@@ -70,9 +71,10 @@ LRESULT CPantrelView::OnPortStatus(WPARAM textParam, LPARAM slotParam) {
   // Only the slots of the form have entries to keep.
   if (slotParam < kFirstSlot || slotParam > kLastSlot) return 0;
   const int slot = static_cast<int>(slotParam);
-  char text[kStatusTextSize] = {};
+  // Taken up to 255 characters, cut between two of them.
+  char text[win32::CharacterBufferSize(kStatusTextCharacters)] = {};
   if (const auto* sent = reinterpret_cast<LPCTSTR>(textParam))
-    std::strncpy(text, sent, sizeof text - 1);
+    std::memcpy(text, sent, win32::CharacterPrefixSize(sent, kStatusTextCharacters));
 
   const bool visiblePort = slot == kFirstSlot;
   CProgressCtrl& bar = m_progress[SlotIndex(kFirstSlot)];

@@ -197,12 +197,14 @@ int CRunConfig::SplitModelList(LPCTSTR text, char (&names)[kMaxModels][kModelNam
   int count = 0;
   for (const char* c = nameStart; *c != '\0' && count < kMaxModels; ++c) {
     if (*c != ';') continue;
-    const auto length = static_cast<std::size_t>(c - nameStart);
-    const std::size_t kept = std::min(length, static_cast<std::size_t>(kModelNameSize - 1));
+    const std::string_view name(nameStart, static_cast<std::size_t>(c - nameStart));
+    // Cut between characters, never inside one.
+    const std::size_t kept = win32::CharacterPrefixSize(name, kMaxModelNameCharacters);
     std::memset(names[count], 0, kModelNameSize);
-    std::memcpy(names[count], nameStart, kept);
+    std::memcpy(names[count], name.data(), kept);
     if (overlongNames != nullptr)
-      overlongNames[count] = kept < length ? CString(nameStart, static_cast<int>(length)) : "";
+      overlongNames[count] =
+          kept < name.size() ? CString(name.data(), static_cast<int>(name.size())) : "";
     ++count;
     nameStart = c + 1;
   }

@@ -26,7 +26,8 @@ struct CNvKeepList {
 class CRunConfig {
  public:
   static constexpr int kMaxModels = 128;
-  static constexpr int kModelNameSize = 16;  // 15 characters and the NUL
+  static constexpr std::size_t kMaxModelNameCharacters = 15;
+  static constexpr std::size_t kModelNameSize = win32::CharacterBufferSize(kMaxModelNameCharacters);
   static constexpr int kRomFileCount = 10;
   static constexpr int kFirstPort = 3;
   static constexpr int kLastPort = 20;
@@ -41,8 +42,8 @@ class CRunConfig {
   void Save();
   void LoadModelList();
   // Returns the number of names taken from text. A name longer than 15 characters is cut to
-  // 15 in names and kept whole in overlongNames (when given), which holds an empty text for
-  // every other name.
+  // its first 15 in names and kept whole in overlongNames (when given), which holds an empty
+  // text for every other name.
   static int SplitModelList(LPCTSTR text, char (&names)[kMaxModels][kModelNameSize],
                             CString* overlongNames = nullptr);
   void LoadModelFile(LPCTSTR modelName);

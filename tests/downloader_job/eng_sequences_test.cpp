@@ -158,6 +158,21 @@ TEST_F(ClearFlashTest, KeepsFilesContainingAnNvNameAnywhereCaseSensitive) {
   EXPECT_FALSE(module->HasFile("Z:\\nv02"));
 }
 
+// A listed name longer than the 255 bytes of the list's buffer is never taken cut, which
+// would name another file: the listing fails and nothing is deleted.
+TEST_F(ClearFlashTest, ANameBeyondTheListsBytesFailsTheClearBeforeAnyDelete) {
+  std::string name = "Z:\\user\\";
+  while (name.size() + 2 <= 256) name += "ф";
+  if (name.size() < 256) name += "x";
+  ASSERT_EQ(name.size(), 256u);
+  module->AddFile(name);
+  EXPECT_FALSE(Run(&CDownloadJob::ClearFlash));
+  EXPECT_EQ(Texts().back(), Err("EngErr2: %s(%d)", ENG_ERROR_TEXT_TOO_LONG));
+  EXPECT_THAT(vendor_sim::EngDeletedFiles(kCom), IsEmpty());
+  EXPECT_TRUE(module->HasFile(name));
+  EXPECT_EQ(vendor_sim::EngCalls().back().call, "EngDisconnect");
+}
+
 TEST_F(ClearFlashTest, ChecksEveryNvNameInOrder) {
   SetNvNames(job, {"ZZ", "pho", "nv"});
   EXPECT_TRUE(Run(&CDownloadJob::ClearFlash));
@@ -326,6 +341,34 @@ TEST_F(CalDataTest, BackupShowsAPartialResultAndGoesOn) {
   ASSERT_NE(shown, texts.end());
   EXPECT_EQ(*(shown + 1), "Backup Percent: 0%");
   EXPECT_EQ(texts.back(), "Backup Percent: 100%");
+}
+
+// The library takes the calibration paths in 256-byte buffers: one that does not fit is told
+// and refused before the module is entered, never handed over cut.
+TEST_F(CalDataTest, APathBeyondTheLibrarysBytesIsRefusedBeforeTheModuleIsEntered) {
+  struct Case {
+    const char* name;
+    bool (CDownloadJob::*operation)();
+    CString CDownloadJob::*path;
+  };
+  for (const Case& c :
+       {Case{"backup folder", &CDownloadJob::BackupCalData, &CDownloadJob::m_strCalFolder},
+        Case{"restore file", &CDownloadJob::RestoreCalData, &CDownloadJob::m_strCalFile}}) {
+    SCOPED_TRACE(c.name);
+    vendor_sim::EngResetSim();
+    recorder.Clear();
+    const CString kept = job.*c.path;
+    std::string overlong = (workDir / "").string();
+    while (overlong.size() + 2 <= 256) overlong += "ж";  // 128 letters would be 256 bytes
+    if (overlong.size() < 256) overlong += "x";
+    ASSERT_EQ(overlong.size(), 256u);
+    job.*c.path = overlong.c_str();
+    EXPECT_FALSE(Run(c.operation));
+    EXPECT_EQ(Texts(), std::vector<std::string>{
+                           "Path is longer than the 255 bytes the library takes: " + overlong});
+    EXPECT_TRUE(vendor_sim::EngCalls().empty());
+    job.*c.path = kept;
+  }
 }
 
 TEST_F(CalDataTest, FailingCalCallReportsAndLeaves) {

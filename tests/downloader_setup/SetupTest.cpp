@@ -256,7 +256,7 @@ TEST_F(DownloadSetup, DoubleClickKeepsARefusedFileAndSavesIt) {
             std::string::npos);
 }
 
-// A cut path could name another file, so a path beyond the library's 255 characters never
+// A cut path could name another file, so a path beyond the library's 255 bytes never
 // reaches it.
 TEST_F(DownloadSetup, OverlongPathsAreRefusedUncut) {
   WriteCompleteSetup();
@@ -268,7 +268,7 @@ TEST_F(DownloadSetup, OverlongPathsAreRefusedUncut) {
   const std::size_t setRomCalls = BromCallDetails("BromSetRomFile").size();
   dialogChoice = overlong;
 
-  const std::string refusal = "Path is longer than 255 characters: " + overlong;
+  const std::string refusal = "Path is longer than the 255 bytes the library takes: " + overlong;
 
   View()->m_lbRomList.SetCurSel(1);
   View()->OnDblclkRomList();
@@ -328,7 +328,7 @@ TEST_P(TypedScatterFile, IsLoadedAndSavedByStart) {
   ASSERT_TRUE(PumpUntil([&] { return ItemEnabled(IDC_START); }));  // the run has ended
 
   const Texts boxes = c.file == TypedFile::kLongerThanTheLibraryTakes
-                          ? Texts{"Path is longer than 255 characters: " + typed}
+                          ? Texts{"Path is longer than the 255 bytes the library takes: " + typed}
                           : c.boxes;
   EXPECT_EQ(BoxTexts(), boxes);
   const Texts loads = BromCallDetails("BromLoadScatter");
@@ -401,7 +401,8 @@ TEST_P(CutSettingsPath, IsNeverLoaded) {
   View()->ReloadDownloadSetup(c.flashType, false);  // as a model change or "&Start" does
   for (const std::string& detail : BromCallDetails(c.call))
     EXPECT_TRUE(detail.find('"' + cut + '"') == std::string::npos) << "the cut path: " << detail;
-  EXPECT_EQ(BoxTexts(), Texts(c.refusals, "Path is longer than 255 characters: " + whole));
+  EXPECT_EQ(BoxTexts(),
+            Texts(c.refusals, "Path is longer than the 255 bytes the library takes: " + whole));
 }
 
 INSTANTIATE_TEST_SUITE_P(

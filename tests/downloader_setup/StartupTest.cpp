@@ -325,8 +325,8 @@ TEST_F(LongWorkDir, JustShortEnoughIsUsed) {
   EXPECT_EQ(View()->m_config.Directory, folder.c_str());
   // The download agent's path in it is longer than the library takes.
   EXPECT_EQ(BoxTexts(),
-            (Texts{"Read NV List:0 Fail", "Path is longer than 255 characters: " + folder.string() +
-                                              "\\TK_Unified_DA.bin"}));
+            (Texts{"Read NV List:0 Fail", "Path is longer than the 255 bytes the library takes: " +
+                                              folder.string() + "\\TK_Unified_DA.bin"}));
 }
 
 }  // namespace

@@ -117,6 +117,16 @@ TEST_F(StatusDisplay, HiddenSlotsKeepOnlyTheirPercents) {
   EXPECT_EQ(ItemText(IDC_STATUS_EDIT), line);
 }
 
+// The status line takes 255 characters, whatever letters; a longer text is cut between two
+// of them, never inside one.
+TEST_F(StatusDisplay, TakesTheFirst255CharactersOfALongText) {
+  const std::string prefix = "Path is longer than the 255 bytes the library takes: /";
+  std::string russian;
+  for (int i = 0; i < 300; ++i) russian += "ж";
+  Status(prefix + russian);
+  EXPECT_EQ(ItemText(IDC_STATUS_EDIT), prefix + russian.substr(0, 2 * (255 - prefix.size())));
+}
+
 TEST_F(StatusDisplay, SlotsOutsideTheFormAreIgnored) {
   Status("Download Percent: 50%");
   for (int slot : {-1, 0, 2, 21, 29, 30, 1000}) Status("Download Percent: 90%", slot);

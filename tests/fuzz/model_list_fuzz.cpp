@@ -1,7 +1,7 @@
 // The model list against its rule: the key List of [Mobile Type] in Name\Project.ini, whole up
 // to its first NUL however long ("T40;" without one); each ';' ends a name, at most 128 names,
-// a name keeps its first 15 characters, text after the last ';' is dropped, slots beyond the
-// count stay. The input is split as a list and read as Project.ini.
+// a name keeps its first 15 characters (never part of one), text after the last ';' is dropped,
+// slots beyond the count stay. The input is split as a list and read as Project.ini.
 #include <cstring>
 
 #include "FuzzTarget.h"
@@ -19,7 +19,8 @@ std::vector<std::string> ExpectedNames(const std::string& text) {
       name += c;
       continue;
     }
-    expected.push_back(name.substr(0, CRunConfig::kModelNameSize - 1));
+    expected.push_back(
+        name.substr(0, win32::CharacterPrefixSize(name, CRunConfig::kMaxModelNameCharacters)));
     name.clear();
   }
   return expected;

@@ -2,9 +2,9 @@
 // count for nothing; the first other line reads "SCATTER 1"; then one ROM a line,
 // "NAME 0xADDRESS [image file]": names of 1 to 79 letters, digits or '_', unique; addresses of
 // 1 to 8 hexadecimal digits, each above the one before; the image file is the rest of the
-// line, taken from the scatter file's folder unless absolute, at most 255 characters (a
-// UTF-8 letter counts one); at most 64 entries. Accept or refuse and every field of every
-// entry must agree; a refused file changes nothing.
+// line, taken from the scatter file's folder unless absolute, at most 255 bytes (the ROM
+// table's path field), a longer one refused as too long; at most 64 entries. Accept or refuse,
+// the code and every field of every entry must agree; a refused file changes nothing.
 #include <brom.h>
 
 #include <optional>
@@ -13,7 +13,6 @@
 #include "FuzzTarget.h"
 #include "ReferenceText.h"
 #include "scatter_file.h"
-#include "win32/characters.h"
 
 namespace {
 
@@ -64,7 +63,13 @@ std::string ImagePath(std::string_view file) {
   return (absolute ? std::string() : std::string(kScatterFolder)) + std::string(file);
 }
 
-std::optional<std::vector<vendor_sim::detail::ScatterEntry>> Model(std::string_view text) {
+struct Parsed {
+  std::int32_t code = BROM_OK;
+  std::vector<vendor_sim::detail::ScatterEntry> entries;
+};
+
+Parsed Model(std::string_view text) {
+  const Parsed badFormat{BROM_ERROR_SCATTER_FORMAT, {}};
   std::optional<std::vector<vendor_sim::detail::ScatterEntry>> entries;  // once the header is read
   std::set<std::string, std::less<>> names;
   while (!text.empty()) {
@@ -73,7 +78,7 @@ std::optional<std::vector<vendor_sim::detail::ScatterEntry>> Model(std::string_v
     text.remove_prefix(std::min(lineEnd + 1, text.size()));
     if (line.empty() || line.front() == '#') continue;
     if (!entries) {
-      if (line != "SCATTER 1") return std::nullopt;
+      if (line != "SCATTER 1") return badFormat;
       entries.emplace();
       continue;
     }
@@ -81,13 +86,15 @@ std::optional<std::vector<vendor_sim::detail::ScatterEntry>> Model(std::string_v
     const auto address = Address(NextWord(line));
     const std::string_view file = reference::TrimOf(line, kWhiteSpace);
     const std::string path = file.empty() ? std::string() : ImagePath(file);
-    if (!IsRomName(name) || !address || win32::CharacterCount(path) > 255 ||
-        !names.emplace(name).second || (!entries->empty() && *address <= entries->back().address) ||
+    if (!IsRomName(name) || !address) return badFormat;
+    if (path.size() > 255) return Parsed{BROM_ERROR_PATH_TOO_LONG, {}};
+    if (!names.emplace(name).second || (!entries->empty() && *address <= entries->back().address) ||
         entries->size() == 64)
-      return std::nullopt;
+      return badFormat;
     entries->push_back({std::string(name), *address, path});
   }
-  return entries;
+  if (!entries) return badFormat;
+  return Parsed{BROM_OK, std::move(*entries)};
 }
 
 }  // namespace
@@ -97,18 +104,17 @@ FUZZ_TARGET(scatter_file) {
   std::vector<vendor_sim::detail::ScatterEntry> entries(1);
   entries[0].name = "untouched";
   const std::int32_t result = vendor_sim::detail::ParseScatter(kScatterPath, text, &entries);
-  const auto expected = Model(text);
-  if (!expected) {
-    FUZZ_CHECK(result == BROM_ERROR_SCATTER_FORMAT);
+  const Parsed expected = Model(text);
+  FUZZ_CHECK(result == expected.code);
+  if (expected.code != BROM_OK) {
     FUZZ_CHECK(entries.size() == 1 && entries[0].name == "untouched");
     return 0;
   }
-  FUZZ_CHECK(result == BROM_OK);
-  FUZZ_CHECK(entries.size() == expected->size());
-  for (std::size_t i = 0; i < entries.size() && i < expected->size(); ++i) {
-    FUZZ_CHECK(entries[i].name == (*expected)[i].name);
-    FUZZ_CHECK(entries[i].address == (*expected)[i].address);
-    FUZZ_CHECK(entries[i].filePath == (*expected)[i].filePath);
+  FUZZ_CHECK(entries.size() == expected.entries.size());
+  for (std::size_t i = 0; i < entries.size() && i < expected.entries.size(); ++i) {
+    FUZZ_CHECK(entries[i].name == expected.entries[i].name);
+    FUZZ_CHECK(entries[i].address == expected.entries[i].address);
+    FUZZ_CHECK(entries[i].filePath == expected.entries[i].filePath);
   }
   return 0;
 }

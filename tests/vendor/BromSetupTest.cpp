@@ -96,28 +96,31 @@ TEST_F(BromSetupTest, RomTableNamesEntriesAndResolvesTheirFilesBesideTheScatterF
   EXPECT_EQ(BromSetRomFile(dl_, 2, (root_ / "empty.bin").c_str()), BROM_ERROR_ROM_FILE);
 }
 
-// A path of 255 Russian letters (about 500 bytes) is taken and handed back whole; one more
-// letter is refused by every call that takes a path.
-TEST_F(BromSetupTest, ThePathLimitCountsCharactersNotBytes) {
-  const auto russianPath = [](std::size_t characters) {
+// A path of Russian letters of 255 bytes (128 characters) is taken and handed back whole; one
+// byte more is refused by every call that takes a path, however few characters it has.
+TEST_F(BromSetupTest, ThePathLimitCountsBytesNotCharacters) {
+  const auto russianPath = [](std::size_t bytes) {
     std::string path;
-    for (std::size_t i = 0; i < characters; ++i) path += i % 100 == 0 ? "/" : "ж";
+    for (std::size_t i = 0; path.size() + 2 <= bytes; ++i) path += i % 100 == 0 ? "/ж" : "ж";
+    if (path.size() < bytes) path += "x";
     return path;
   };
   const std::string longest = russianPath(255);
   const std::string over = russianPath(256);
+  ASSERT_EQ(over.size(), 256u);
   ASSERT_EQ(LoadScatter("SCATTER 1\nMAIN 0x0 " + longest + "\n"), BROM_OK);
   std::vector<BromRomInfo> table(1);
   ASSERT_EQ(BromGetRomInfo(dl_, table.data(), 1), BROM_OK);
   EXPECT_EQ(table[0].filePath, longest);
   EXPECT_EQ(BromSetRomFile(dl_, 0, longest.c_str()), BROM_ERROR_FILE_OPEN);  // only missing
-  EXPECT_EQ(BromSetRomFile(dl_, 0, over.c_str()), BROM_ERROR_INVALID_ARGUMENT);
-  // Bytes that make no letter count one each, so no path outgrows the table's field.
-  EXPECT_EQ(BromSetRomFile(dl_, 0, std::string(256, '\x80').c_str()), BROM_ERROR_INVALID_ARGUMENT);
-  EXPECT_EQ(BromLoadBootLoader(dl_, over.c_str()), BROM_ERROR_INVALID_ARGUMENT);
-  EXPECT_EQ(BromLoadDa(da_, over.c_str(), 1), BROM_ERROR_INVALID_ARGUMENT);
-  EXPECT_EQ(BromLoadScatter(dl_, over.c_str()), BROM_ERROR_INVALID_ARGUMENT);
-  EXPECT_EQ(LoadScatter("SCATTER 1\nMAIN 0x0 " + over + "\n"), BROM_ERROR_SCATTER_FORMAT);
+  EXPECT_EQ(BromSetRomFile(dl_, 0, over.c_str()), BROM_ERROR_PATH_TOO_LONG);
+  EXPECT_EQ(BromSetRomFile(dl_, 0, std::string(256, 'a').c_str()), BROM_ERROR_PATH_TOO_LONG);
+  EXPECT_EQ(BromLoadBootLoader(dl_, over.c_str()), BROM_ERROR_PATH_TOO_LONG);
+  EXPECT_EQ(BromLoadDa(da_, over.c_str(), 1), BROM_ERROR_PATH_TOO_LONG);
+  EXPECT_EQ(BromLoadScatter(dl_, over.c_str()), BROM_ERROR_PATH_TOO_LONG);
+  // The file's format is right; only its image's path does not fit the ROM table.
+  EXPECT_EQ(LoadScatter("SCATTER 1\nMAIN 0x0 " + over + "\n"), BROM_ERROR_PATH_TOO_LONG);
+  EXPECT_EQ(BromGetRomInfo(dl_, table.data(), 1), BROM_ERROR_NO_SCATTER);
 }
 
 TEST_F(BromSetupTest, RomInfoFillsNoMoreThanItsRoom) {

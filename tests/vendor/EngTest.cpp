@@ -1,3 +1,4 @@
+#include <cstring>
 #include <thread>
 
 #include "VendorTestSupport.h"
@@ -97,6 +98,39 @@ TEST_F(EngTest, DeleteRefusesNamesOutsideTheModulesRoots) {
   }
   EXPECT_TRUE(fs::exists(fs::path(module.Dir()) / "Module.ini"));
   EXPECT_TRUE(module.HasFile("Z:\\keep"));
+}
+
+// A name is never cut to fit: a cut one could name another file, and a delete of it would
+// remove that one.
+TEST_F(EngTest, NamesAndPathsCountBytesAndAreNeverCut) {
+  const auto module = Module(5);
+  const std::string fits = "Z:\\" + std::string(126, 'f') + "\\" + std::string(125, 'g');
+  const std::string over = "Z:\\" + std::string(126, 'o') + "\\" + std::string(126, 'p');
+  ASSERT_EQ(fits.size(), 255u);
+  ASSERT_EQ(over.size(), 256u);
+  module.AddFile(fits);
+  module.AddFile(over);
+  ASSERT_EQ(Connect(5), ENG_OK);
+  EngFindHandle find = 0;
+  std::uint16_t status = 0;
+  ASSERT_EQ(EngFindFirst(handle_, "Z:\\", "*.*", 1, &find, &status), ENG_OK);
+  char name[256];
+  std::uint32_t size = 0;
+  ASSERT_EQ(EngFindName(find, name, sizeof name, &size), ENG_OK);
+  EXPECT_EQ(name, fits);
+  ASSERT_EQ(EngFindNext(find), ENG_OK);
+  std::memset(name, 'z', sizeof name);
+  EXPECT_EQ(EngFindName(find, name, sizeof name, &size), ENG_ERROR_TEXT_TOO_LONG);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(EngFindClose(&find), ENG_OK);
+
+  EXPECT_EQ(EngDeleteFile(handle_, over.c_str(), &status), ENG_ERROR_TEXT_TOO_LONG);
+  EXPECT_TRUE(module.HasFile(over));
+  EXPECT_EQ(EngDeleteFile(handle_, fits.c_str(), &status), ENG_OK);
+  const std::string folder = (root_ / std::string(256 - root_.string().size() - 1, 'c')).string();
+  ASSERT_EQ(folder.size(), 256u);
+  EXPECT_EQ(EngCalDataFolder(handle_, folder.c_str()), ENG_ERROR_TEXT_TOO_LONG);
+  EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST_F(EngTest, ModuleWithoutZListsFromC) {

@@ -3,8 +3,8 @@
  * and formats its flash, reporting progress through the callbacks that its records carry.
  *
  * Every call returns a 32-bit result code, 0 meaning success (BromErrorText returns a text).
- * Texts are 8-bit, NUL-terminated UTF-8; paths have at most BROM_MAX_PATH_CHARACTERS
- * characters, whatever letters they hold, and a longer one is refused.
+ * Texts are 8-bit, NUL-terminated; a path has at most BROM_MAX_PATH_BYTES bytes, whatever
+ * characters they make, and a longer one is refused with BROM_ERROR_PATH_TOO_LONG.
  *
  * Threads: BromDownloadJob, BromWriteTargetWord and BromErrorText may be called from several
  * threads at once, with the same DL and DA handle, one download per COM port. The set-up
@@ -53,7 +53,9 @@ enum {
   BROM_ERROR_PORT_IN_USE = 1014,      /* the module's port has an owner already */
   BROM_ERROR_CHIP_MISMATCH = 1015,    /* the module's chip is not the chip code asked for */
   BROM_ERROR_WRITE = 1016,            /* writing into the module failed */
-  BROM_ERROR_NO_BOOT_LOADER = 1017,   /* a NAND download without a loaded boot loader */
+  BROM_ERROR_PATH_TOO_LONG = 1017,    /* a path, or an image path that a scatter file names,
+                                         is longer than BROM_MAX_PATH_BYTES */
+  BROM_ERROR_NO_BOOT_LOADER = 1018,   /* a NAND download without a loaded boot loader */
   BROM_BUSY = 5005,                   /* a download uses the handles */
   BROM_ERROR_BOOT = 6000              /* 6000 and above: the boot ROM failed; the boot result's
                                          mspErrorCode holds the module's own code */
@@ -65,10 +67,9 @@ enum {
 /* Number of ROM entries that one scatter file may hold. */
 #define BROM_MAX_ROMS 64
 
-/* A path has at most this many characters; a buffer of BROM_PATH_SIZE bytes holds any such
- * path with its terminating zero, at four bytes a character. */
-#define BROM_MAX_PATH_CHARACTERS 255
-#define BROM_PATH_SIZE (BROM_MAX_PATH_CHARACTERS * 4 + 1)
+/* A path has at most this many bytes; a buffer of BROM_PATH_SIZE holds it with its zero. */
+#define BROM_MAX_PATH_BYTES 255
+#define BROM_PATH_SIZE 256
 
 /* Callbacks. Each gets the context word stored beside it in its record. */
 typedef int32_t (*BromStartCallback)(void* context);
@@ -85,10 +86,10 @@ typedef int32_t (*BromAfterBootHook)(uint32_t target, uint32_t port, void* conte
 typedef struct BromRomInfo {
   char name[80];                 /* 0 */
   char filePath[BROM_PATH_SIZE]; /* 80: the image file the scatter file names */
-  uint32_t index;                /* 1104 */
-  uint32_t beginAddress;         /* 1108 */
-  uint32_t imageLoaded;          /* 1112: non-zero once BromSetRomFile took a file */
-  uint32_t enabled;              /* 1116 */
+  uint32_t index;                /* 336 */
+  uint32_t beginAddress;         /* 340 */
+  uint32_t imageLoaded;          /* 344: non-zero once BromSetRomFile took a file */
+  uint32_t enabled;              /* 348 */
 } BromRomInfo;
 
 /* The records of BromDownloadJob. Offsets in comments are those of a 32-bit build, where
@@ -218,31 +219,59 @@ BROM_API const char* BromErrorText(int32_t code);
 #ifdef __cplusplus
 }
 
-static_assert(sizeof(BromRomInfo) == 1120, "ROM table entry");
-static_assert(offsetof(BromRomInfo, index) == 1104, "ROM index");
+static_assert(sizeof(BromRomInfo) == 352, "ROM table entry");
+static_assert(offsetof(BromRomInfo, name) == 0, "ROM name");
 static_assert(offsetof(BromRomInfo, filePath) == 80, "ROM file path");
+static_assert(sizeof(((BromRomInfo*)0)->filePath) == 256, "ROM file path buffer");
+static_assert(offsetof(BromRomInfo, index) == 336, "ROM index");
 static_assert(sizeof(BromPortRecord) == 16, "port record");
+static_assert(offsetof(BromPortRecord, comNumber) == 0, "COM number");
+static_assert(offsetof(BromPortRecord, baudCode) == 4, "baud code");
+static_assert(offsetof(BromPortRecord, readTimeoutMs) == 8, "read time-out");
+static_assert(offsetof(BromPortRecord, writeTimeoutMs) == 12, "write time-out");
+static_assert(offsetof(BromBootRecord, chipCode) == 0, "chip code");
+static_assert(offsetof(BromBootRecord, clockCode) == 4, "clock code");
+static_assert(offsetof(BromBootRecord, bootTimeoutMs) == 8, "boot time-out");
+static_assert(offsetof(BromBootRecord, bootMode) == 12, "boot mode");
+static_assert(offsetof(BromBootRecord, onAfterBoot) == 24, "after-boot hook");
 static_assert(sizeof(BromBootResult) == 1836, "boot result");
 static_assert(offsetof(BromBootResult, hwVersion) == 76, "hardware version");
 static_assert(offsetof(BromBootResult, mspErrorCode) == 148, "module error code");
 static_assert(sizeof(BromDownloadResult) == 1512, "download result");
+static_assert(offsetof(BromDownloadRecord, dlHandle) == 0, "DL handle");
 static_assert(sizeof(((BromDownloadRecord*)0)->skipFormatDelayMs) == 2, "16-bit word");
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(BromBootRecord) == 232, "boot record");
-static_assert(offsetof(BromBootRecord, onAfterBoot) == 24, "after-boot hook");
+static_assert(offsetof(BromBootRecord, afterBootContext) == 28, "after-boot context");
 static_assert(offsetof(BromBootRecord, afterBootEnable) == 32, "after-boot enable");
 static_assert(offsetof(BromBootRecord, daHandle) == 84, "DA handle");
+static_assert(offsetof(BromBootRecord, onDaStart) == 88, "DA start");
+static_assert(offsetof(BromBootRecord, daStartContext) == 92, "DA start context");
+static_assert(offsetof(BromBootRecord, onDaProgress) == 96, "DA progress");
 static_assert(offsetof(BromBootRecord, daProgressContext) == 100, "DA progress context");
+static_assert(offsetof(BromBootRecord, spareCallback) == 108, "spare callback");
 static_assert(offsetof(BromBootRecord, spareContext) == 112, "spare context");
 static_assert(offsetof(BromBootRecord, daOption) == 140, "DA option");
 static_assert(offsetof(BromBootRecord, bootFlags) == 148, "boot flags");
 static_assert(sizeof(BromDownloadRecord) == 220, "download record");
 static_assert(offsetof(BromDownloadRecord, onDownloadStart) == 12, "download start");
+static_assert(offsetof(BromDownloadRecord, downloadStartContext) == 16, "download context");
+static_assert(offsetof(BromDownloadRecord, onDownloadProgress) == 20, "download progress");
+static_assert(offsetof(BromDownloadRecord, downloadProgressContext) == 24, "progress context");
+static_assert(offsetof(BromDownloadRecord, spareCallback1) == 28, "spare callback 1");
 static_assert(offsetof(BromDownloadRecord, spareContext1) == 32, "spare context 1");
+static_assert(offsetof(BromDownloadRecord, spareCallback2) == 36, "spare callback 2");
 static_assert(offsetof(BromDownloadRecord, spareContext2) == 40, "spare context 2");
+static_assert(offsetof(BromDownloadRecord, spareCallback3) == 44, "spare callback 3");
 static_assert(offsetof(BromDownloadRecord, spareContext3) == 48, "spare context 3");
 static_assert(offsetof(BromDownloadRecord, formatEnable) == 120, "format enable");
+static_assert(offsetof(BromDownloadRecord, formatAutoArea) == 124, "format auto area");
+static_assert(offsetof(BromDownloadRecord, nandFlash) == 128, "NAND flash");
+static_assert(offsetof(BromDownloadRecord, formatBegin) == 132, "format begin");
 static_assert(offsetof(BromDownloadRecord, formatLength) == 136, "format length");
+static_assert(offsetof(BromDownloadRecord, onFormatStart) == 140, "format start");
+static_assert(offsetof(BromDownloadRecord, formatStartContext) == 144, "format start context");
+static_assert(offsetof(BromDownloadRecord, onFormatProgress) == 148, "format progress");
 static_assert(offsetof(BromDownloadRecord, formatProgressContext) == 152, "format context");
 static_assert(offsetof(BromDownloadRecord, checkEco) == 184, "check ECO");
 static_assert(offsetof(BromDownloadRecord, skipFormatArea) == 192, "skip format area");

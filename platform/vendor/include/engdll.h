@@ -3,7 +3,10 @@
  * factory defaults and asks what it supports.
  *
  * Every call returns a 32-bit result code, 0 meaning success (EngErrorText returns a text).
- * 77 and 79 report a call that did its work with a warning. Texts are 8-bit, NUL-terminated.
+ * 77 and 79 report a call that did its work with a warning. Texts are 8-bit, NUL-terminated;
+ * a name or path has at most ENG_MAX_TEXT_BYTES bytes, whatever characters they make, and a
+ * longer one is refused with ENG_ERROR_TEXT_TOO_LONG, as is a name that does not fit the
+ * caller's buffer.
  *
  * Threads: every call may come from any thread; sequences on different COM ports run at
  * once. A module has one owner at a time: a connect while another handle is connected to it
@@ -49,12 +52,17 @@ enum {
   ENG_ERROR_NO_SUCH_DRIVE = 18,   /* the module has no such root */
   ENG_ERROR_PATH_NOT_FOUND = 20,
   ENG_ERROR_NO_MORE_FILES = 21,
-  ENG_WARNING_PARTIAL = 77, /* done, with a warning from the module */
-  ENG_WARNING_RETRIED = 79  /* done, after the module asked to repeat */
+  ENG_ERROR_TEXT_TOO_LONG = 22, /* a name or path does not fit its buffer */
+  ENG_WARNING_PARTIAL = 77,     /* done, with a warning from the module */
+  ENG_WARNING_RETRIED = 79      /* done, after the module asked to repeat */
 };
 
 /* Value of the stop word that asks a running call to end. */
 #define ENG_STOP_REQUEST 9876
+
+/* A name or path has at most this many bytes; ENG_TEXT_SIZE holds it with its zero. */
+#define ENG_MAX_TEXT_BYTES 255
+#define ENG_TEXT_SIZE 256
 
 typedef void (*EngNotifyCallback)(uint32_t value);
 /* Called while a connect goes on: stage 1 port opened, 2 module answered, 3 connected. */
@@ -132,7 +140,9 @@ ENGDLL_API int32_t EngFactoryReset(EngHandle handle, uint32_t timeoutMs);
  * as EngDeleteFile takes them. */
 ENGDLL_API int32_t EngFindFirst(EngHandle handle, const char* root, const char* pattern,
                                 int32_t recursive, EngFindHandle* find, uint16_t* status);
-/* The current file's name (cut to size - 1 characters) and its size in bytes. */
+/* The current file's name and its size in bytes. A name that needs more than size bytes
+ * with its zero is refused with ENG_ERROR_TEXT_TOO_LONG and leaves name empty: a cut name
+ * would name another file. */
 ENGDLL_API int32_t EngFindName(EngFindHandle find, char* name, uint32_t size, uint32_t* fileSize);
 /* 0 (or 79) when a further file is current; ENG_ERROR_NO_MORE_FILES at the end. */
 ENGDLL_API int32_t EngFindNext(EngFindHandle find);
@@ -160,19 +170,32 @@ ENGDLL_API int32_t EngAfterBackup(EngHandle handle, uint32_t timeoutMs, const ui
 }
 
 static_assert(sizeof(EngConnectReport) == 136, "connect report");
+static_assert(offsetof(EngConnectRequest, comNumber) == 0, "COM number");
+static_assert(offsetof(EngConnectRequest, table) == 4, "table");
 static_assert(sizeof(((EngConnectRequest*)0)->table) == 48, "twelve table words");
-#if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(sizeof(EngConnectRequest) == 132, "connect request");
 static_assert(offsetof(EngConnectRequest, connectMode) == 52, "connect mode");
 static_assert(offsetof(EngConnectRequest, chipCode) == 56, "chip code");
+static_assert(offsetof(EngConnectRequest, clockCode) == 60, "clock code");
+static_assert(offsetof(EngConnectRequest, handshakeTimeoutMs) == 64, "handshake time-out");
+static_assert(offsetof(EngConnectRequest, syncMode) == 68, "sync mode");
 static_assert(offsetof(EngConnectRequest, spareCallback) == 72, "spare callback");
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(EngConnectRequest) == 132, "connect request");
+static_assert(offsetof(EngConnectRequest, spareContext) == 76, "spare context");
 static_assert(offsetof(EngConnectRequest, onConnect) == 80, "connect callback");
+static_assert(offsetof(EngConnectRequest, connectContext) == 84, "connect context");
 static_assert(offsetof(EngConnectRequest, reportMode) == 88, "report mode");
+static_assert(offsetof(EngConnectRequest, reserved92) == 92, "five empty words");
 static_assert(offsetof(EngConnectRequest, auxContext1) == 112, "first aux context");
+static_assert(offsetof(EngConnectRequest, auxWord1) == 116, "first aux word");
 static_assert(offsetof(EngConnectRequest, auxContext2) == 120, "second aux context");
+static_assert(offsetof(EngConnectRequest, auxWord2) == 124, "second aux word");
 static_assert(offsetof(EngConnectRequest, timeoutMs) == 128, "time-out");
 static_assert(sizeof(EngCalDataRequest) == 16, "calibration request");
+static_assert(offsetof(EngCalDataRequest, itemListPath) == 0, "item list path");
+static_assert(offsetof(EngCalDataRequest, folder) == 4, "calibration folder");
 static_assert(offsetof(EngCalDataRequest, onProgress) == 8, "progress callback");
+static_assert(offsetof(EngCalDataRequest, progressContext) == 12, "progress context");
 #endif
 #endif /* __cplusplus */
 

@@ -45,6 +45,8 @@ extern "C" const char* BromErrorText(int32_t code) {
       return "Target chip does not match";
     case BROM_ERROR_WRITE:
       return "Writing to the target failed";
+    case BROM_ERROR_PATH_TOO_LONG:
+      return "A path is longer than the 255 bytes the library takes";
     case BROM_ERROR_NO_BOOT_LOADER:
       return "No boot loader loaded for NAND flash";
     case BROM_BUSY:

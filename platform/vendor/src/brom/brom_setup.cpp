@@ -10,7 +10,6 @@
 #include "brom_library.h"
 #include "file_io.h"
 #include "sim_folder.h"
-#include "win32/characters.h"
 
 using vendor_sim::detail::BromLibrary;
 using vendor_sim::detail::DaState;
@@ -69,10 +68,11 @@ std::int32_t FindRom(DlState& state, int32_t index, vendor_sim::detail::RomSlot*
   return BROM_OK;
 }
 
-// A path the library takes. A longer one would not fit the ROM table's path field, and a cut
-// path could name another file.
-bool IsLibraryPath(const char* path) {
-  return path != nullptr && win32::CharacterCount(path) <= BROM_MAX_PATH_CHARACTERS;
+// BROM_OK for a path the library takes. A longer one would not fit the ROM table's path
+// field, and a cut path could name another file.
+std::int32_t CheckPath(const char* path) {
+  if (path == nullptr) return BROM_ERROR_INVALID_ARGUMENT;
+  return std::strlen(path) <= BROM_MAX_PATH_BYTES ? BROM_OK : BROM_ERROR_PATH_TOO_LONG;
 }
 
 // Reads an image file; BROM_OK or the code that refuses it.
@@ -169,7 +169,7 @@ int32_t BromDestroyDlHandle(BromDlHandle* dl) {
 
 int32_t BromLoadDa(BromDaHandle da, const char* path, int32_t option) {
   return Call("BromLoadDa", Arguments(Number(da), Quoted(path), Number(option)), [&] {
-    if (!IsLibraryPath(path)) return static_cast<std::int32_t>(BROM_ERROR_INVALID_ARGUMENT);
+    if (const std::int32_t checked = CheckPath(path); checked != BROM_OK) return checked;
     vendor_sim::detail::DownloadAgent agent;
     const std::int32_t read = ReadDownloadAgent(path, &agent);
     return WithDa(da, [&](DaState& state) {
@@ -192,7 +192,7 @@ int32_t BromSetDlOption(BromDlHandle dl, int32_t option) {
 
 int32_t BromLoadScatter(BromDlHandle dl, const char* path) {
   return Call("BromLoadScatter", Arguments(Number(dl), Quoted(path)), [&] {
-    if (!IsLibraryPath(path)) return static_cast<std::int32_t>(BROM_ERROR_INVALID_ARGUMENT);
+    if (const std::int32_t checked = CheckPath(path); checked != BROM_OK) return checked;
     std::string text;
     const ReadStatus read =
         *path == '\0' ? ReadStatus::Unreadable
@@ -263,7 +263,7 @@ int32_t BromGetRomInfo(BromDlHandle dl, BromRomInfo* table, int32_t capacity) {
 
 int32_t BromSetRomFile(BromDlHandle dl, int32_t index, const char* path) {
   return Call("BromSetRomFile", Arguments(Number(dl), Number(index), Quoted(path)), [&] {
-    if (!IsLibraryPath(path)) return static_cast<std::int32_t>(BROM_ERROR_INVALID_ARGUMENT);
+    if (const std::int32_t checked = CheckPath(path); checked != BROM_OK) return checked;
     Image image;
     const std::int32_t read = ReadImage(path, &image);
     return WithDl(dl, Access::Change, [&](DlState& state) {
@@ -290,7 +290,7 @@ int32_t BromEnableRom(BromDlHandle dl, int32_t index, int32_t enable) {
 
 int32_t BromLoadBootLoader(BromDlHandle dl, const char* path) {
   return Call("BromLoadBootLoader", Arguments(Number(dl), Quoted(path)), [&] {
-    if (!IsLibraryPath(path)) return static_cast<std::int32_t>(BROM_ERROR_INVALID_ARGUMENT);
+    if (const std::int32_t checked = CheckPath(path); checked != BROM_OK) return checked;
     Image image;
     const std::int32_t read = ReadImage(path, &image);
     return WithDl(dl, Access::Change, [&](DlState& state) {

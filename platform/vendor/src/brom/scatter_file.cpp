@@ -7,8 +7,6 @@
 #include <set>
 #include <sstream>
 
-#include "win32/characters.h"
-
 namespace vendor_sim::detail {
 
 namespace {
@@ -83,8 +81,9 @@ std::int32_t ParseScatter(const std::string& scatterPath, const std::string& tex
     std::getline(words, file);
     file = Trim(file);
     if (!file.empty()) entry.filePath = ResolveImagePath(scatterPath, file);
-    if (win32::CharacterCount(entry.filePath) > BROM_MAX_PATH_CHARACTERS ||
-        !names.insert(entry.name).second ||
+    // The format is right, but the library could hand the path back only cut.
+    if (entry.filePath.size() > BROM_MAX_PATH_BYTES) return BROM_ERROR_PATH_TOO_LONG;
+    if (!names.insert(entry.name).second ||
         (!read.empty() && entry.address <= read.back().address) || read.size() == BROM_MAX_ROMS) {
       return BROM_ERROR_SCATTER_FORMAT;
     }

@@ -9,7 +9,8 @@
 // After the header line, one entry a line: a name (1 to 79 letters, digits or '_'), its load
 // address ("0x" and 1 to 8 hexadecimal digits, each entry above the one before) and,
 // optionally, the image file: the rest of the line, relative to the scatter file's folder
-// unless absolute. Names are unique; at most BROM_MAX_ROMS entries.
+// unless absolute, at most BROM_MAX_PATH_BYTES bytes then. Names are unique; at most
+// BROM_MAX_ROMS entries.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,8 @@ struct ScatterEntry {
   std::string filePath;  // empty when the entry names no file
 };
 
-// BROM_OK and the entries, or BROM_ERROR_SCATTER_FORMAT.
+// BROM_OK and the entries; BROM_ERROR_PATH_TOO_LONG for an image path that the ROM table
+// cannot hold; or BROM_ERROR_SCATTER_FORMAT.
 std::int32_t ParseScatter(const std::string& scatterPath, const std::string& text,
                           std::vector<ScatterEntry>* entries);
 

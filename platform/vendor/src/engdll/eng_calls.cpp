@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 
 #include "cal_data.h"
 #include "eng_library.h"
@@ -24,6 +25,16 @@ using vendor_sim::detail::Quoted;
 using vendor_sim::detail::SimSettings;
 
 constexpr std::int32_t kDefaultChip = 7;
+
+// ENG_OK when every text is there and fits the library's buffers; a cut one would name
+// another file.
+std::int32_t CheckTexts(std::initializer_list<const char*> texts) {
+  for (const char* text : texts) {
+    if (text == nullptr) return ENG_ERROR_INVALID_ARGUMENT;
+    if (std::strlen(text) > ENG_MAX_TEXT_BYTES) return ENG_ERROR_TEXT_TOO_LONG;
+  }
+  return ENG_OK;
+}
 
 bool DidItsWork(std::int32_t code) {
   return code == ENG_OK || code == ENG_WARNING_PARTIAL || code == ENG_WARNING_RETRIED;
@@ -185,8 +196,10 @@ std::int32_t CalDataCall(const char* call, vendor_sim::detail::CalDataCopy direc
           : Arguments(Number(handle), Quoted(request->itemListPath), Quoted(request->folder));
   const auto cancelled = CancelledFromNow();
   return ModuleCall(call, handle, detail, [&](int comNumber, const std::int32_t*) -> std::int32_t {
-    if (request == nullptr || request->itemListPath == nullptr || request->folder == nullptr) {
-      return ENG_ERROR_INVALID_ARGUMENT;
+    if (request == nullptr) return ENG_ERROR_INVALID_ARGUMENT;
+    if (const std::int32_t texts = CheckTexts({request->itemListPath, request->folder});
+        texts != ENG_OK) {
+      return texts;
     }
     return CopyCalData(direction, comNumber, *request, stopWord, cancelled);
   });
@@ -283,7 +296,7 @@ int32_t EngQueryFunction(EngHandle handle, uint32_t timeoutMs, const char* funct
       "EngQueryFunction", handle,
       Arguments(Number(handle), Number(timeoutMs), Quoted(functionName)),
       [&](int comNumber, const std::int32_t*) -> std::int32_t {
-        if (functionName == nullptr) return ENG_ERROR_INVALID_ARGUMENT;
+        if (const std::int32_t texts = CheckTexts({functionName}); texts != ENG_OK) return texts;
         const auto functions =
             vendor_sim::detail::SplitList(SimSettings(comNumber).Text("Module", "Functions"));
         return std::find(functions.begin(), functions.end(), functionName) != functions.end()
@@ -310,9 +323,9 @@ int32_t EngFindFirst(EngHandle handle, const char* root, const char* pattern, in
   return ModuleCall("EngFindFirst", handle,
                     Arguments(Number(handle), Quoted(root), Quoted(pattern), Number(recursive)),
                     [&](int comNumber, const std::int32_t*) -> std::int32_t {
-                      if (root == nullptr || pattern == nullptr || find == nullptr) {
-                        return ENG_ERROR_INVALID_ARGUMENT;
-                      }
+                      if (find == nullptr) return ENG_ERROR_INVALID_ARGUMENT;
+                      if (const std::int32_t texts = CheckTexts({root, pattern}); texts != ENG_OK)
+                        return texts;
                       const auto drive = vendor_sim::detail::RootDrive(root);
                       if (!drive) return ENG_ERROR_NO_SUCH_DRIVE;
                       std::error_code error;
@@ -338,8 +351,9 @@ int32_t EngFindName(EngFindHandle find, char* name, uint32_t size, uint32_t* fil
                   [&](EngLibrary&, FindState& state) -> std::int32_t {
                     if (name == nullptr || size == 0) return ENG_ERROR_INVALID_ARGUMENT;
                     const auto& file = state.files[state.current];
-                    const std::size_t length = file.name.copy(name, size - 1);
-                    name[length] = '\0';
+                    name[0] = '\0';
+                    if (file.name.size() >= size) return ENG_ERROR_TEXT_TOO_LONG;
+                    std::memcpy(name, file.name.c_str(), file.name.size() + 1);
                     if (fileSize != nullptr) *fileSize = file.size;
                     return ENG_OK;
                   });
@@ -369,7 +383,8 @@ int32_t EngFindClose(EngFindHandle* find) {
 int32_t EngDeleteFile(EngHandle handle, const char* name, uint16_t* status) {
   return ModuleCall("EngDeleteFile", handle, Arguments(Number(handle), Quoted(name)),
                     [&](int comNumber, const std::int32_t* stopWord) -> std::int32_t {
-                      if (name == nullptr) return ENG_ERROR_INVALID_ARGUMENT;
+                      if (const std::int32_t texts = CheckTexts({name}); texts != ENG_OK)
+                        return texts;
                       const auto path = vendor_sim::detail::ListedFilePath(comNumber, name);
                       if (!path) return ENG_ERROR_INVALID_ARGUMENT;
                       std::error_code error;
@@ -392,7 +407,9 @@ int32_t EngDeleteFile(EngHandle handle, const char* name, uint16_t* status) {
 int32_t EngCalDataFolder(EngHandle handle, const char* folder) {
   return ModuleCall("EngCalDataFolder", handle, Arguments(Number(handle), Quoted(folder)),
                     [&](int, const std::int32_t*) -> std::int32_t {
-                      if (folder == nullptr || *folder == '\0') return ENG_ERROR_INVALID_ARGUMENT;
+                      if (const std::int32_t texts = CheckTexts({folder}); texts != ENG_OK)
+                        return texts;
+                      if (*folder == '\0') return ENG_ERROR_INVALID_ARGUMENT;
                       std::error_code error;
                       std::filesystem::create_directories(vendor_sim::detail::HostPath(folder),
                                                           error);

@@ -45,6 +45,8 @@ extern "C" const char* EngErrorText(int32_t code) {
       return "Path not found on the target";
     case ENG_ERROR_NO_MORE_FILES:
       return "No more files";
+    case ENG_ERROR_TEXT_TOO_LONG:
+      return "A name or path is longer than the 255 bytes the library takes";
     case ENG_WARNING_PARTIAL:
       return "Done with a warning";
     case ENG_WARNING_RETRIED:
