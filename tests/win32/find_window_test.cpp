@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "win32/windows_messages.h"
@@ -31,10 +36,11 @@ class WindowOfAnotherProcess {
  public:
   WindowOfAnotherProcess(const std::string& title, const std::function<void()>& environment) {
     int ready[2];
-    if (::pipe(ready) != 0 || ::pipe(finish_) != 0) return;
+    if (::pipe(ready) != 0 || ::pipe(finish_) != 0 || ::pipe(errors_) != 0) return;
     child_ = ::fork();
     if (child_ == 0) {
       ::close(finish_[1]);
+      ::dup2(errors_[1], STDERR_FILENO);
       environment();
       win32::CreateWindowHandle(title, [](HWND, UINT, WPARAM, LPARAM) { return LRESULT{0}; });
       char byte = 1;
@@ -42,6 +48,7 @@ class WindowOfAnotherProcess {
       (void)!::read(finish_[0], &byte, 1);
       ::_exit(0);
     }
+    ::close(errors_[1]);
     char byte = 0;
     ready_ = child_ > 0 && ::read(ready[0], &byte, 1) == 1;
     ::close(ready[0]);
@@ -53,14 +60,22 @@ class WindowOfAnotherProcess {
     if (child_ <= 0) return;
     ::close(finish_[1]);
     ::close(finish_[0]);
+    char buffer[256];
+    for (ssize_t n; (n = ::read(errors_[0], buffer, sizeof buffer)) > 0;)
+      errors_text_.append(buffer, static_cast<std::size_t>(n));
+    ::close(errors_[0]);
     ::waitpid(child_, nullptr, 0);
     child_ = -1;
   }
+  // What the process wrote to standard error, once it has ended.
+  const std::string& Errors() const { return errors_text_; }
 
  private:
   pid_t child_ = -1;
   int finish_[2] = {-1, -1};
+  int errors_[2] = {-1, -1};
   bool ready_ = false;
+  std::string errors_text_;
 };
 
 TEST_F(FindWindow, FindsAWindowOfThisProcessByExactTitle) {
@@ -97,12 +112,110 @@ TEST_F(FindWindow, FindsTheWindowOfTheSameUserWhateverTheEnvironment) {
   EXPECT_NE(FindWindowA(nullptr, title.c_str()), nullptr);
 }
 
-TEST_F(FindWindow, AFolderOpenToOtherUsersIsNotUsed) {
-  ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
-  WindowOfAnotherProcess other(" ZDUxxx Tornavel", [] {});
-  ASSERT_TRUE(other.Ready());
-  EXPECT_EQ(FindWindowA(nullptr, " ZDUxxx Tornavel"), nullptr);
-  EXPECT_TRUE(std::filesystem::is_empty(folder_));
+std::set<std::filesystem::path> LockFilesIn(const std::string& folder) {
+  std::set<std::filesystem::path> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    if (entry.path().extension() == ".lock") files.insert(entry.path());
+  return files;
 }
+
+std::string HomeFolderOfTheAccount() {
+  const passwd* account = ::getpwuid(::getuid());
+  return account && account->pw_dir ? account->pw_dir : "";
+}
+
+// Where the titles lie without WIN32_WINDOW_DIR: the runtime folder where it is the user's
+// own and closed to others, else the account's home folder. A folder of the user's own is
+// closed to others first; one that another user made (as anyone could in a shared folder)
+// is not used, and the process says so.
+enum class Made { kOwn, kByAnotherUser };
+
+struct FolderCase {
+  const char* name;
+  bool runtimeFolderSet;
+  mode_t runtimeFolderMode;
+  std::optional<Made> titlesFolder;  // made before the start, with titlesFolderMode
+  mode_t titlesFolderMode;
+  bool inTheRuntimeFolder;  // else in the home folder
+  bool found;
+};
+
+class TitleFolder : public ::testing::TestWithParam<FolderCase> {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "runtime.XXXXXX").string();
+    runtime_ = ::mkdtemp(pattern.data());
+  }
+  void TearDown() override {
+    ::unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(runtime_);
+  }
+  std::string runtime_;
+};
+
+TEST_P(TitleFolder, LiesWhereNoOtherUserCanMakeIt) {
+  const FolderCase& row = GetParam();
+  if (row.titlesFolder == Made::kByAnotherUser && ::geteuid() != 0)
+    GTEST_SKIP() << "giving a folder to another user needs root";
+  const std::string titles = runtime_ + "/win32-windows";
+  ASSERT_EQ(::chmod(runtime_.c_str(), row.runtimeFolderMode), 0);
+  if (row.titlesFolder) {
+    ASSERT_EQ(::mkdir(titles.c_str(), 0700), 0);
+    if (row.titlesFolder == Made::kByAnotherUser) {
+      ASSERT_EQ(::chown(titles.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(titles.c_str(), row.titlesFolderMode), 0);
+  }
+  const std::string home = HomeFolderOfTheAccount() + "/.win32-windows";
+  if (!row.inTheRuntimeFolder && ::access(HomeFolderOfTheAccount().c_str(), W_OK) != 0)
+    GTEST_SKIP() << "the home folder is not writable";
+  ::unsetenv("WIN32_WINDOW_DIR");
+  if (row.runtimeFolderSet)
+    ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+  else
+    ::unsetenv("XDG_RUNTIME_DIR");
+  const std::string title = " ZDUxxx Folder " + std::to_string(::getpid()) + " " + row.name;
+
+  const std::string folder = row.inTheRuntimeFolder ? titles : home;
+  const std::set<std::filesystem::path> before = LockFilesIn(folder);
+
+  WindowOfAnotherProcess other(title, [] {});
+  ASSERT_TRUE(other.Ready());
+  EXPECT_EQ(FindWindowA(nullptr, title.c_str()) != nullptr, row.found);
+  std::set<std::filesystem::path> made;
+  std::ranges::set_difference(LockFilesIn(folder), before, std::inserter(made, made.end()));
+  other.End();
+  for (const auto& file : made) {
+    if (!row.inTheRuntimeFolder) std::filesystem::remove(file);  // the test user's own home
+  }
+  if (row.found) {
+    struct stat status {};
+    ASSERT_EQ(::lstat(folder.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    EXPECT_EQ(status.st_uid, ::getuid());
+    EXPECT_EQ(made.size(), 1u) << folder;
+    EXPECT_EQ(other.Errors(), "");
+  } else {
+    EXPECT_TRUE(made.empty());
+    EXPECT_EQ(other.Errors(),
+              "win32_windows_test: copies of this program cannot find each other (" + titles +
+                  " belongs to another user)\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TitleFolder,
+    ::testing::Values(FolderCase{"RuntimeFolder", true, 0700, std::nullopt, 0, true, true},
+                      FolderCase{"OwnFolderOpenToAll", true, 0700, Made::kOwn, 0777, true, true},
+                      FolderCase{"OwnFolderOpenToRead", true, 0700, Made::kOwn, 0755, true, true},
+                      FolderCase{"MadeFirstByAnotherUserOpenToAll", true, 0700,
+                                 Made::kByAnotherUser, 0777, true, false},
+                      FolderCase{"MadeFirstByAnotherUserOpenToRead", true, 0700,
+                                 Made::kByAnotherUser, 0755, true, false},
+                      FolderCase{"RuntimeFolderOpenToOthers", true, 0755, std::nullopt, 0, false,
+                                 true},
+                      FolderCase{"NoRuntimeFolder", false, 0700, std::nullopt, 0, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

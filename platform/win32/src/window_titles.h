@@ -1,9 +1,13 @@
-// Makes a window title visible to other processes of the same user, whatever their
-// environment: the owner holds a lock on a file named after the title while the window exists.
-// The lock is one of the open file (an OFD lock), so it ends with its owner, also when the
-// owner dies, and a look at it never takes it, so that looking cannot make a start fail.
-// The folder is /tmp/win32-windows-<uid>, private to the user (a folder that is not, because
-// someone else made it, is not used), or WIN32_WINDOW_DIR if set (tests give each run its own).
+// Makes a window title visible to other processes of the same user on the same desktop,
+// whatever their environment: the owner holds a lock on a file named after the desktop and
+// the title while the window exists. The lock is one of the open file (an OFD lock), so it
+// ends with its owner, also when the owner dies, and a look at it never takes it, so that
+// looking cannot make a start fail.
+// The files lie where no other user can make or take over the folder: the user's runtime
+// folder (XDG_RUNTIME_DIR, when it is the user's own and closed to others), otherwise the
+// home folder of the user's account; WIN32_WINDOW_DIR, if set, in place of both (tests give
+// each run its own). The desktop is the one that the display check found (win32/display.h)
+// on this host.
 #pragma once
 
 #include <memory>
@@ -18,7 +22,8 @@ class TitleLock {
     bool heldElsewhere = false;       // another process has the title
   };
   // Takes the title in one step. No lock for an empty title, when another process holds it,
-  // or when the folder or the file cannot be used.
+  // or when the folder or the file cannot be used; then one line on standard error, once a
+  // process, says that copies cannot find each other, and why.
   static Claim Take(const std::string& title);
   // Another process holds the title; this process's own locks count as well.
   static bool HeldElsewhere(const std::string& title);
