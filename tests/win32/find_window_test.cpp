@@ -10,9 +10,14 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "Xvfb.h"
+#include "win32/display.h"
 #include "win32/windows_messages.h"
 
 namespace {
@@ -111,6 +116,86 @@ TEST_F(FindWindow, FindsTheWindowOfTheSameUserWhateverTheEnvironment) {
   ::unsetenv("XDG_RUNTIME_DIR");
   EXPECT_NE(FindWindowA(nullptr, title.c_str()), nullptr);
 }
+
+// A window's title is one desktop's: the display that the check found, however it is named.
+struct DesktopCase {
+  const char* name;
+  std::vector<std::string> holder;  // the options of the process with the window
+  std::vector<std::string> looker;  // the options of the one that looks for it
+  bool found;
+};
+
+void PrintTo(const DesktopCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+// "{a}" and "{b}" are the test's two X servers.
+class Desktop : public FindWindow, public ::testing::WithParamInterface<DesktopCase> {
+ protected:
+  static void SetUpTestSuite() {
+    a = StartXvfb();
+    b = StartXvfb();
+  }
+  static void TearDownTestSuite() {
+    StopXvfb(a);
+    StopXvfb(b);
+  }
+  // Runs the display check as the program would with these options.
+  static bool CheckDisplay(std::vector<std::string> options) {
+    for (std::string& option : options) {
+      for (const auto& [name, server] : {std::pair{"{a}", &a}, std::pair{"{b}", &b}}) {
+        if (const auto at = option.find(name); at != std::string::npos)
+          option.replace(at, 3, server->display);
+      }
+    }
+    options.insert(options.begin(), "test");
+    std::vector<char*> argv;
+    for (std::string& option : options) argv.push_back(option.data());
+    argv.push_back(nullptr);
+    return win32::RequireDisplay("test", static_cast<int>(options.size()), argv.data());
+  }
+  static XServer a;
+  static XServer b;
+};
+
+XServer Desktop::a;
+XServer Desktop::b;
+
+TEST_P(Desktop, KeysTheTitle) {
+  ASSERT_NE(a.pid, 0) << "cannot start Xvfb (scripts/install-deps.sh installs it)";
+  ASSERT_NE(b.pid, 0);
+  const DesktopCase& row = GetParam();
+  const std::string title = std::string(" ZDUxxx Desktop ") + row.name;
+  WindowOfAnotherProcess other(title, [&] {
+    if (!CheckDisplay(row.holder)) ::_exit(1);
+  });
+  ASSERT_TRUE(other.Ready()) << other.Errors();
+  ASSERT_TRUE(CheckDisplay(row.looker));
+  EXPECT_EQ(FindWindowA(nullptr, title.c_str()) != nullptr, row.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Desktop,
+    ::testing::Values(
+        DesktopCase{"SameDisplay",
+                    {"-platform", "xcb", "-display", "{a}"},
+                    {"-platform", "xcb", "-display", "{a}"},
+                    true},
+        DesktopCase{"DefaultScreenNamed",
+                    {"-platform", "xcb", "-display", "{a}"},
+                    {"-platform", "xcb", "-display", "{a}.0"},
+                    true},
+        DesktopCase{"LocalServerNamed",
+                    {"-platform", "xcb", "-display", "{a}"},
+                    {"-platform", "xcb", "-display", "unix{a}"},
+                    true},
+        DesktopCase{"OtherDisplay",
+                    {"-platform", "xcb", "-display", "{a}"},
+                    {"-platform", "xcb", "-display", "{b}"},
+                    false},
+        DesktopCase{"SamePlatform", {"-platform", "offscreen"}, {"-platform", "offscreen"}, true},
+        DesktopCase{"OtherPlatform", {"-platform", "offscreen"}, {"-platform", "minimal"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 std::set<std::filesystem::path> LockFilesIn(const std::string& folder) {
   std::set<std::filesystem::path> files;
