@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -39,7 +40,10 @@ class FindWindow : public ::testing::Test {
 // Another process with a window of this title, set up in its own environment, while it runs.
 class WindowOfAnotherProcess {
  public:
-  WindowOfAnotherProcess(const std::string& title, const std::function<void()>& environment) {
+  // withWindow runs in the process once its window exists.
+  WindowOfAnotherProcess(
+      const std::string& title, const std::function<void()>& environment,
+      const std::function<void()>& withWindow = [] {}) {
     int ready[2];
     if (::pipe(ready) != 0 || ::pipe(finish_) != 0 || ::pipe(errors_) != 0) return;
     child_ = ::fork();
@@ -48,6 +52,7 @@ class WindowOfAnotherProcess {
       ::dup2(errors_[1], STDERR_FILENO);
       environment();
       win32::CreateWindowHandle(title, [](HWND, UINT, WPARAM, LPARAM) { return LRESULT{0}; });
+      withWindow();
       char byte = 1;
       (void)!::write(ready[1], &byte, 1);
       (void)!::read(finish_[0], &byte, 1);
@@ -115,6 +120,45 @@ TEST_F(FindWindow, FindsTheWindowOfTheSameUserWhateverTheEnvironment) {
   EXPECT_NE(FindWindowA(nullptr, title.c_str()), nullptr);
   ::unsetenv("XDG_RUNTIME_DIR");
   EXPECT_NE(FindWindowA(nullptr, title.c_str()), nullptr);
+}
+
+// The window system's id of a window travels with its title, so that another process can keep
+// a box over it; what an ended holder published goes with it.
+TEST_F(FindWindow, TheIdPublishedWithATitleIsTheHoldersWhileItHoldsIt) {
+  const std::string title = " ZDUxxx Published";
+  {
+    WindowOfAnotherProcess holder(title, [] {});
+    ASSERT_TRUE(holder.Ready());
+    HWND found = FindWindowA(nullptr, title.c_str());
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(win32::NativeWindowOfAnotherProcess(found), 0u);  // nothing published yet
+  }
+  const auto publishing = [&](std::uint64_t id) {
+    return [title, id] {
+      HWND own = FindWindowA(nullptr, title.c_str());
+      win32::PublishNativeWindow(own, id);
+      SetWindowTextA(own, (title + " renamed").c_str());  // the id goes with the window
+      SetWindowTextA(own, title.c_str());
+    };
+  };
+  for (const std::uint64_t id : {std::uint64_t{0x200006}, std::uint64_t{0x1234567890}}) {
+    WindowOfAnotherProcess holder(
+        title, [] {}, publishing(id));
+    ASSERT_TRUE(holder.Ready());
+    HWND found = FindWindowA(nullptr, title.c_str());
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(win32::NativeWindowOfAnotherProcess(found), id);
+  }
+  WindowOfAnotherProcess silentHolder(title, [] {});
+  ASSERT_TRUE(silentHolder.Ready());
+  EXPECT_EQ(win32::NativeWindowOfAnotherProcess(FindWindowA(nullptr, title.c_str())), 0u);
+  silentHolder.End();
+  // A window of this process is no other process's.
+  HWND own =
+      win32::CreateWindowHandle(title, [](HWND, UINT, WPARAM, LPARAM) { return LRESULT{0}; });
+  win32::PublishNativeWindow(own, 77);
+  EXPECT_EQ(win32::NativeWindowOfAnotherProcess(own), 0u);
+  win32::DestroyWindowHandle(own);
 }
 
 // A window's title is one desktop's: the display that the check found, however it is named.

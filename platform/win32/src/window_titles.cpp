@@ -176,6 +176,8 @@ TitleLock::Claim TitleLock::Take(const std::string& title) {
     ::close(fd);
     return {nullptr, held};
   }
+  // What an ended holder published is not this process's.
+  (void)!::ftruncate(fd, 0);
   return {std::unique_ptr<TitleLock>(new TitleLock(fd)), false};
 }
 
@@ -189,6 +191,25 @@ bool TitleLock::HeldElsewhere(const std::string& title) {
   const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
   ::close(fd);
   return held;
+}
+
+std::uint64_t TitleLock::PublishedWindow(const std::string& title) {
+  std::string problem;
+  const std::string folder = LockFolder(problem);
+  if (folder.empty()) return 0;
+  const int fd = OpenLockFile(folder + "/" + LockName(title), O_RDONLY);
+  if (fd < 0) return 0;
+  char text[24] = {};
+  const ssize_t length = ::pread(fd, text, sizeof text - 1, 0);
+  ::close(fd);
+  return length > 0 ? std::strtoull(text, nullptr, 10) : 0;
+}
+
+void TitleLock::Publish(std::uint64_t nativeWindow) {
+  published_ = nativeWindow;
+  const std::string text = std::to_string(nativeWindow) + "\n";
+  // Written whole at once, so a reader sees the old id, none or the new one.
+  if (::ftruncate(fd_, 0) == 0) (void)!::pwrite(fd_, text.data(), text.size(), 0);
 }
 
 TitleLock::~TitleLock() {

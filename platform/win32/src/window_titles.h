@@ -2,7 +2,8 @@
 // whatever their environment: the owner holds a lock on a file named after the desktop and
 // the title while the window exists. The lock is one of the open file (an OFD lock), so it
 // ends with its owner, also when the owner dies, and a look at it never takes it, so that
-// looking cannot make a start fail.
+// looking cannot make a start fail. The file holds the window system's id of the holder's
+// window, once it has one, so that another process can place a window of its own over it.
 // The files lie where no other user can make or take over the folder: the user's runtime
 // folder (XDG_RUNTIME_DIR, when it is the user's own and closed to others), otherwise the
 // home folder of the user's account; WIN32_WINDOW_DIR, if set, in place of both (tests give
@@ -10,6 +11,7 @@
 // on this host.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,6 +29,12 @@ class TitleLock {
   static Claim Take(const std::string& title);
   // Another process holds the title; this process's own locks count as well.
   static bool HeldElsewhere(const std::string& title);
+  // The window system's id of the window that holds the title, as its holder published it;
+  // 0 when none is published.
+  static std::uint64_t PublishedWindow(const std::string& title);
+  // Publishes the window system's id of the window that holds the title.
+  void Publish(std::uint64_t nativeWindow);
+  std::uint64_t Published() const { return published_; }
   ~TitleLock();
   TitleLock(const TitleLock&) = delete;
   TitleLock& operator=(const TitleLock&) = delete;
@@ -34,6 +42,7 @@ class TitleLock {
  private:
   explicit TitleLock(int fd) : fd_(fd) {}
   int fd_;
+  std::uint64_t published_ = 0;
 };
 
 }  // namespace win32::detail
