@@ -3,6 +3,7 @@
 // X server lacks: one line on standard error and exit code 1, where Qt alone would abort. A
 // display that takes the connection and never answers ends the program the same way, within
 // moments. Qt's own options on the command line pick the display before the environment.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,8 +13,10 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -460,5 +463,109 @@ INSTANTIATE_TEST_SUITE_P(Programs, QtOptionsTest,
                            return std::string(std::get<0>(info.param).name) + "_" +
                                   std::get<1>(info.param).name;
                          });
+
+// --- the second copy's box over the running copy -------------------------------------------------
+
+// A top-level window of the X server: its process and the window that it is a transient of.
+struct TopLevel {
+  xcb_window_t window = 0;
+  std::uint32_t processId = 0;
+  xcb_window_t transientFor = 0;
+};
+
+std::uint32_t PropertyValue(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
+                            xcb_atom_t type) {
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, window, name, type, 0, 1), nullptr);
+  std::uint32_t value = 0;
+  if (reply && xcb_get_property_value_length(reply) >= 4)
+    value = *static_cast<std::uint32_t*>(xcb_get_property_value(reply));
+  std::free(reply);
+  return value;
+}
+
+// The shown top-level windows.
+std::vector<TopLevel> ShownTopLevels(xcb_connection_t* connection) {
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  xcb_intern_atom_reply_t* pidAtom =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 11, "_NET_WM_PID"), nullptr);
+  xcb_query_tree_reply_t* tree =
+      xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+  std::vector<TopLevel> shown;
+  for (int i = 0; tree && pidAtom && i < xcb_query_tree_children_length(tree); ++i) {
+    const xcb_window_t window = xcb_query_tree_children(tree)[i];
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, window), nullptr);
+    if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+      shown.push_back(
+          {window, PropertyValue(connection, window, pidAtom->atom, XCB_ATOM_CARDINAL),
+           PropertyValue(connection, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW)});
+    }
+    std::free(attributes);
+  }
+  std::free(tree);
+  std::free(pidAtom);
+  return shown;
+}
+
+// Waits until a process shows a top-level window, and returns it.
+std::optional<TopLevel> ShownWindowOf(xcb_connection_t* connection, pid_t process) {
+  const auto deadline = std::chrono::steady_clock::now() + kHung;
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const TopLevel& window : ShownTopLevels(connection))
+      if (window.processId == static_cast<std::uint32_t>(process)) return window;
+    ::poll(nullptr, 0, 20);  // the window shows when the program gets there
+  }
+  return std::nullopt;
+}
+
+pid_t StartTornavel(const std::vector<std::string>& variables, const std::string& folder) {
+  std::vector<std::string> environment{"WIN32_WINDOW_DIR=" + folder + "/windows", "SERIALCOMM="};
+  for (const char* kept : {"PATH", "HOME", "LANG"})
+    if (const char* value = std::getenv(kept))
+      environment.push_back(std::string(kept) + "=" + value);
+  environment.insert(environment.end(), variables.begin(), variables.end());
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::string path = kTornavel.path;
+  char* argv[] = {path.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t child = -1;
+  if (::posix_spawn(&child, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) child = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return child;
+}
+
+void End(pid_t process) {
+  if (process <= 0) return;
+  ::kill(process, SIGKILL);
+  ::waitpid(process, nullptr, 0);
+}
+
+// The box "Программа уже запущена" of a second copy stays over the running copy's window, as a
+// box owned by that window: the window manager is told it is that window's transient.
+TEST(RunningCopyTest, TheSecondCopysBoxIsATransientOfTheRunningCopysWindow) {
+  const XServer server = StartXvfb();
+  ASSERT_NE(server.pid, 0) << "cannot start Xvfb (scripts/install-deps.sh installs it)";
+  std::string pattern = (std::filesystem::temp_directory_path() / "running-copy.XXXXXX").string();
+  const std::string folder = ::mkdtemp(pattern.data());
+  xcb_connection_t* connection = xcb_connect(server.display.c_str(), nullptr);
+  const pid_t running = StartTornavel({"DISPLAY=" + server.display}, folder);
+  const std::optional<TopLevel> window = ShownWindowOf(connection, running);
+  const pid_t second = window ? StartTornavel({"DISPLAY=" + server.display}, folder) : -1;
+  const std::optional<TopLevel> box = second > 0 ? ShownWindowOf(connection, second) : std::nullopt;
+  End(second);
+  End(running);
+  xcb_disconnect(connection);
+  StopXvfb(server);
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(window) << "the running copy shows no window";
+  ASSERT_TRUE(box) << "the second copy shows no box";
+  EXPECT_EQ(box->transientFor, window->window);
+}
 
 }  // namespace
