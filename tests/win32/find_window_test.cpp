@@ -88,6 +88,19 @@ class WindowOfAnotherProcess {
   std::string errors_text_;
 };
 
+std::set<std::filesystem::path> LockFilesIn(const std::string& folder) {
+  std::set<std::filesystem::path> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    if (entry.path().extension() == ".lock") files.insert(entry.path());
+  return files;
+}
+
+std::string HomeFolderOfTheAccount() {
+  const passwd* account = ::getpwuid(::getuid());
+  return account && account->pw_dir ? account->pw_dir : "";
+}
+
 TEST_F(FindWindow, FindsAWindowOfThisProcessByExactTitle) {
   HWND window = win32::CreateWindowHandle(" ZDUxxx Test",
                                           [](HWND, UINT, WPARAM, LPARAM) { return LRESULT{0}; });
@@ -110,9 +123,12 @@ TEST_F(FindWindow, FindsTheWindowOfAnotherProcessWhileItExists) {
   EXPECT_EQ(FindWindowA(nullptr, " ZDUxxx Tornavel"), nullptr);
 }
 
-// A desktop session and a terminal (or sudo -E) of one user see each other's windows.
+// A runtime folder that is not the user's own (one named by a terminal or by sudo -E, or one
+// that is gone) is passed over, so that such starts of one user still meet in the home folder.
 TEST_F(FindWindow, FindsTheWindowOfTheSameUserWhateverTheEnvironment) {
   ::unsetenv("WIN32_WINDOW_DIR");
+  const std::string home = HomeFolderOfTheAccount() + "/.win32-windows";
+  const std::set<std::filesystem::path> before = LockFilesIn(home);
   const std::string title = " ZDUxxx Environment " + std::to_string(::getpid());
   WindowOfAnotherProcess other(title, [] { ::setenv("XDG_RUNTIME_DIR", "/tmp/desktop", 1); });
   ASSERT_TRUE(other.Ready());
@@ -120,6 +136,9 @@ TEST_F(FindWindow, FindsTheWindowOfTheSameUserWhateverTheEnvironment) {
   EXPECT_NE(FindWindowA(nullptr, title.c_str()), nullptr);
   ::unsetenv("XDG_RUNTIME_DIR");
   EXPECT_NE(FindWindowA(nullptr, title.c_str()), nullptr);
+  other.End();
+  for (const auto& file : LockFilesIn(home))
+    if (!before.contains(file)) std::filesystem::remove(file);
 }
 
 // The window system's id of a window travels with its title, so that another process can keep
@@ -240,19 +259,6 @@ INSTANTIATE_TEST_SUITE_P(
         DesktopCase{"SamePlatform", {"-platform", "offscreen"}, {"-platform", "offscreen"}, true},
         DesktopCase{"OtherPlatform", {"-platform", "offscreen"}, {"-platform", "minimal"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
-
-std::set<std::filesystem::path> LockFilesIn(const std::string& folder) {
-  std::set<std::filesystem::path> files;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-    if (entry.path().extension() == ".lock") files.insert(entry.path());
-  return files;
-}
-
-std::string HomeFolderOfTheAccount() {
-  const passwd* account = ::getpwuid(::getuid());
-  return account && account->pw_dir ? account->pw_dir : "";
-}
 
 // Where the titles lie without WIN32_WINDOW_DIR: the runtime folder where it is the user's
 // own and closed to others, else the account's home folder. A folder of the user's own is
