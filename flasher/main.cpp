@@ -7,7 +7,7 @@
 #include "windows.h"
 
 int main(int argc, char** argv) {
-  if (!win32::RequireDisplay("tornavel")) return 1;
+  if (!win32::RequireDisplay("tornavel", argc, argv)) return 1;
   QApplication qtApplication(argc, argv);
   win32::TranslateStandardDialogs();
   win32::BindGuiThread();

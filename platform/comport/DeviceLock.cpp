@@ -10,18 +10,23 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
+#include <vector>
 
 namespace comport {
 namespace {
 
 constexpr const char* kLockFolders[] = {"/var/lock", "/run/lock"};
 
+// COMPORT_LOCK_DIR, where set (tests), is the only lock folder.
 std::optional<std::string> WritableLockFolder() {
-  for (const char* folder : kLockFolders) {
+  std::vector<std::string> folders(std::begin(kLockFolders), std::end(kLockFolders));
+  if (const char* folder = std::getenv("COMPORT_LOCK_DIR"); folder && *folder) folders = {folder};
+  for (const std::string& folder : folders) {
     struct stat status {};
-    if (::stat(folder, &status) == 0 && S_ISDIR(status.st_mode) &&
-        ::access(folder, W_OK | X_OK) == 0) {
+    if (::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+        ::access(folder.c_str(), W_OK | X_OK) == 0) {
       return folder;
     }
   }
@@ -92,7 +97,10 @@ std::unique_ptr<DeviceLock> DeviceLock::Acquire(const std::string& device, int& 
     if (linkError != EEXIST) return std::unique_ptr<DeviceLock>(new DeviceLock(""));
     const pid_t owner = LockOwner(*path);
     if (owner > 0 && ProcessLives(owner)) break;  // also a lock of this process: in use
-    ::unlink(path->c_str());                      // stale: its process has ended
+    // Stale: its process has ended. One that this user may not remove (another user's in a
+    // sticky folder) refuses nothing either; the exclusive open still guards the device.
+    if (::unlink(path->c_str()) != 0 && errno != ENOENT)
+      return std::unique_ptr<DeviceLock>(new DeviceLock(""));
   }
   error = EBUSY;
   return nullptr;

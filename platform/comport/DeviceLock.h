@@ -10,8 +10,8 @@
 namespace comport {
 
 // The lock file of a device: LCK.. followed by the device's path below /dev with '/' as '_'
-// (LCK..ttyUSB0, LCK..pts_7), in the first writable of /var/lock and /run/lock. Nothing when
-// neither folder is writable.
+// (LCK..ttyUSB0, LCK..pts_7), in the first writable of /var/lock and /run/lock, or in
+// COMPORT_LOCK_DIR where that is set. Nothing when no folder is writable.
 std::optional<std::string> LockFilePath(const std::string& device);
 
 // The lock file of a device, held by this process while the object lives.
@@ -19,7 +19,8 @@ class DeviceLock {
  public:
   // Takes the lock, removing a stale one (its process has ended). Nothing, with error set to
   // EBUSY, when a living process holds it; a lock that cannot be written (no writable lock
-  // folder) is not required and yields an empty lock.
+  // folder, a stale lock that this user may not remove) is not required and yields an empty
+  // lock.
   static std::unique_ptr<DeviceLock> Acquire(const std::string& device, int& error);
   ~DeviceLock();  // removes the lock file while it still names this process
   DeviceLock(const DeviceLock&) = delete;

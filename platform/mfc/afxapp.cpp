@@ -167,7 +167,7 @@ void AfxWinTerm() {
 }
 
 int AfxWinMain(int argc, char** argv) {
-  if (!win32::RequireDisplay(argc > 0 ? ProgramName(argv[0]) : "")) return 1;
+  if (!win32::RequireDisplay(argc > 0 ? ProgramName(argv[0]) : "", argc, argv)) return 1;
   static int qtArgc;  // QApplication keeps a reference to the count
   qtArgc = argc;
   QApplication qtApp(qtArgc, argv);

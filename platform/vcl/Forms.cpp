@@ -13,6 +13,7 @@
 #include "Menus.h"
 #include "QtBridge.h"
 #include "win32/dialogs.h"
+#include "win32/native_windows.h"
 
 namespace {
 TApplication applicationObject;
@@ -59,6 +60,7 @@ TForm::TForm(TComponent* owner)
     if (message == WM_CLOSE) Application->HandleEvent([this] { Close(); });
     return 0;
   });
+  win32::FollowNativeWindow(handle_, Widget());
   SetVisible(false);
   ApplyFont();
   ApplyWindowFlags();

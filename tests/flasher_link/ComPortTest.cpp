@@ -2,14 +2,18 @@
 // alone.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -189,6 +193,77 @@ TEST_F(ComPortTest, ALockFileRefusesWhileItsProcessLives) {
       port.Close();
     }
   }
+}
+
+// Runs work on a thread of its own without root's power over other users' files, so that it
+// may not remove them from a sticky folder, as an ordinary user may not.
+void WithoutOwnerOverride(const std::function<void()>& work) {
+  std::thread([&] {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct capabilities[2] = {};
+    if (::syscall(SYS_capget, &header, capabilities) == 0) {
+      capabilities[CAP_FOWNER / 32].effective &= ~(1u << (CAP_FOWNER % 32));
+      ::syscall(SYS_capset, &header, capabilities);
+    }
+    work();
+  }).join();
+}
+
+// Another user's lock file in a sticky lock folder: a stale one refuses nothing, also where it
+// may not be removed; a living one refuses.
+TEST_F(ComPortTest, AnotherUsersLockFileRefusesOnlyWhileItsProcessLives) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  constexpr uid_t kNobody = 65534;
+  constexpr uid_t kFolderOwner = 65533;  // neither the lock's owner nor the test
+  std::string pattern = (std::filesystem::temp_directory_path() / "locks.XXXXXX").string();
+  const std::string folder = ::mkdtemp(pattern.data());
+  ASSERT_EQ(::chown(folder.c_str(), kFolderOwner, kFolderOwner), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+  ::setenv("COMPORT_LOCK_DIR", folder.c_str(), 1);
+  const std::optional<std::string> lockPath = comport::LockFilePath(device_);
+  ASSERT_TRUE(lockPath && lockPath->starts_with(folder + "/LCK..pts_"));
+
+  struct Case {
+    const char* name;
+    bool lives;
+    bool mayRemove;
+  };
+  for (const Case& row :
+       {Case{"stale, removable", false, true}, Case{"stale, not removable", false, false},
+        Case{"living, removable", true, true}, Case{"living, not removable", true, false}}) {
+    SCOPED_TRACE(row.name);
+    OtherProcess owner("");
+    ASSERT_TRUE(owner.Ready());
+    const pid_t pid = owner.Pid();
+    if (!row.lives) owner.End();
+    std::ofstream(*lockPath) << LockContent(pid);
+    ASSERT_EQ(::chown(lockPath->c_str(), kNobody, kNobody), 0);
+
+    bool opened = false;
+    bool secondOpened = false;  // a second port on the device, while the first is open
+    const auto open = [&] {
+      try {
+        port.Open();
+        opened = port.Connected();
+        TComPort second(nullptr);
+        second.SetPort("COM9");
+        second.Open();
+        secondOpened = true;
+      } catch (const EComPort&) {
+      }
+    };
+    if (row.mayRemove)
+      open();
+    else
+      WithoutOwnerOverride(open);
+    EXPECT_EQ(opened, !row.lives);
+    EXPECT_FALSE(secondOpened);
+    EXPECT_EQ(ReadFile(*lockPath), LockContent(opened && row.mayRemove ? ::getpid() : pid));
+    port.Close();
+    ::unlink(lockPath->c_str());
+  }
+  ::unsetenv("COMPORT_LOCK_DIR");
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(ComPortTest, ClosingDropsTheModemLines) {

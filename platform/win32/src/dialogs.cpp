@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "win32/files.h"
+#include "win32/native_windows.h"
 #include "win32/windows_messages.h"
 
 namespace {
@@ -33,6 +34,7 @@ QWidget* DialogOwner() {
 
 int ShowQtMessageBox(const win32::MessageBoxRequest& request) {
   QMessageBox box(DialogOwner());
+  win32::PlaceOverWindowOfAnotherProcess(&box, request.owner);
   box.setWindowTitle(QString::fromUtf8(request.caption));
   box.setText(QString::fromUtf8(request.text));
   switch (request.type & 0xF0) {

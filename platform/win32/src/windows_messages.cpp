@@ -446,6 +446,23 @@ void DestroyWindowHandle(HWND window) {
   SendNotifyCall([ofTheWindow] { FollowTimerSettings(ofTheWindow); });
 }
 
+void PublishNativeWindow(HWND window, std::uint64_t nativeWindow) {
+  std::lock_guard lock(windowsMutex);
+  const auto it = windows.find(window);
+  if (it != windows.end() && it->second.titleLock) it->second.titleLock->Publish(nativeWindow);
+}
+
+std::uint64_t NativeWindowOfAnotherProcess(HWND window) {
+  std::string title;
+  {
+    std::lock_guard lock(windowsMutex);
+    const auto it = windows.find(window);
+    if (it == windows.end() || it->second.procedure) return 0;
+    title = it->second.title;
+  }
+  return detail::TitleLock::PublishedWindow(title);
+}
+
 int TimerCount() {
   return static_cast<int>(timers.size());
 }
@@ -468,6 +485,8 @@ BOOL SetWindowTextA(HWND window, LPCSTR text) {
   if (it == windows.end() || !it->second.procedure) return FALSE;
   it->second.title = title;
   replaced = std::exchange(it->second.titleLock, TakeTitle(title));
+  if (replaced && replaced->Published() && it->second.titleLock)
+    it->second.titleLock->Publish(replaced->Published());
   return TRUE;
 }
 

@@ -10,6 +10,7 @@
 // events (layout, polish) may run; nothing the layers post to the GUI thread runs a handler.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -60,6 +61,12 @@ HWND CreateWindowHandle(const std::string& title, WindowProcedure procedure);
 // with the process).
 HWND ClaimWindowTitle(const std::string& title);
 void DestroyWindowHandle(HWND window);
+// The window system's id of a top-level window of this process, published with its title, so
+// that another process can place a window of its own over it.
+void PublishNativeWindow(HWND window, std::uint64_t nativeWindow);
+// The id that a window of another process published, 0 when none or for a window of this
+// process.
+std::uint64_t NativeWindowOfAnotherProcess(HWND window);
 
 }  // namespace win32
 
