@@ -347,6 +347,10 @@ class ProfileCache {
 
 ProfileCache cache;
 
+// What the first read of a file asks for: the settings of a usual file, or those at the start
+// of one with a log written after them, without copying more.
+constexpr std::size_t kSettingsPart = 4096;
+
 // How reading an INI file went. Only a missing file reads as empty: a file that cannot be
 // read, or whose read fails half-way, must never be taken for its first lines, since the next
 // write would then replace the whole file with them.
@@ -376,21 +380,21 @@ ReadStatus ScanProfile(const std::string& path, ProfileScan& scan) {
   ::clock_gettime(CLOCK_REALTIME, &readStart);
   win32::StatFile(fd, &info);
   const FileState state = FileState::Of(info);
-  std::optional<KeptForm> form;
-  if (win32::ChangesShowInTimes(fd, info)) form.emplace();
+  std::optional<KeptForm> form;  // read on to the end only for a form that may be kept
+  if (win32::ChangesShowInTimes(fd, info) && SettledBefore(state, readStart)) form.emplace();
   bool scanning = true;
   LineCutter lines([&](const Line& line) {
     scanning = scanning && scan.Take(line);
     if (form && !form->Take(line.text)) form.reset();
     return scanning || form;
   });
-  const bool read =
-      win32::ReadChunks(fd, [&](std::string_view chunk) { return lines.Feed(chunk); });
+  const bool read = win32::ReadChunks(
+      fd, [&](std::string_view chunk) { return lines.Feed(chunk); }, kSettingsPart);
   lines.Finish();
   const bool unchanged = win32::StatFile(fd, &info) == 0 && FileState::Of(info) == state;
   ::close(fd);
   if (!read) return ReadStatus::kReadFault;
-  if (form && unchanged && SettledBefore(state, readStart)) cache.Keep(state, form->Text());
+  if (form && unchanged) cache.Keep(state, form->Text());
   return ReadStatus::kRead;
 }
 
@@ -488,16 +492,21 @@ class ProfileWrite {
       ::close(fd);
       return ReadStatus::kReadFault;
     }
-    content_.reserve(static_cast<std::size_t>(info_.st_size));
     LineCutter lines([this](const Line& line) { return scan_.Take(line); });
     bool planned = false;
-    const bool read = win32::ReadChunks(fd, [&](std::string_view chunk) {
-      content_.append(chunk);
-      if (planned || lines.Feed(chunk)) return true;
-      Plan();
-      planned = true;
-      return !nothingToDo_;
-    });
+    const bool read = win32::ReadChunks(
+        fd,
+        [&](std::string_view chunk) {
+          // Room for the whole file once a first chunk did not tell: most writes stop in it.
+          if (!content_.empty() && content_.capacity() < static_cast<std::size_t>(info_.st_size))
+            content_.reserve(static_cast<std::size_t>(info_.st_size));
+          content_.append(chunk);
+          if (planned || lines.Feed(chunk)) return true;
+          Plan();
+          planned = true;
+          return !nothingToDo_;
+        },
+        kSettingsPart);
     ::close(fd);
     if (!read) return ReadStatus::kReadFault;
     if (!planned) {
