@@ -81,14 +81,18 @@ class LineCutter {
       unfinished_.append(chunk);
       return true;
     }
-    std::string_view finished = chunk.substr(0, lastEnd + 1);
-    if (!unfinished_.empty()) {
-      unfinished_.append(finished);
-      finished = unfinished_;
+    std::size_t finished = lastEnd + 1;
+    if (!unfinished_.empty()) {  // the line that an earlier chunk began ends in this one
+      const std::size_t firstEnd = chunk.find('\n') + 1;
+      unfinished_.append(chunk.substr(0, firstEnd));
+      done_ = !ForEachLine(unfinished_, offset_, take_);
+      offset_ += unfinished_.size();
+      chunk.remove_prefix(firstEnd);
+      finished -= firstEnd;
     }
-    done_ = !ForEachLine(finished, offset_, take_);
-    offset_ += finished.size();
-    unfinished_.assign(chunk.substr(lastEnd + 1));
+    if (!done_) done_ = !ForEachLine(chunk.substr(0, finished), offset_, take_);
+    offset_ += finished;
+    unfinished_.assign(chunk.substr(finished));
     return !done_;
   }
 
@@ -282,33 +286,37 @@ bool SettledBefore(const FileState& state, const timespec& readStart) {
 }
 
 // The kept forms of the files read last, each as long as its file does not change, so that a
-// program that reads many keys reads each file once, within a budget of bytes.
+// program that reads many keys reads each file once, within a budget of bytes. A file whose
+// form went past the most that one may keep is recorded without one (a null form), so that
+// its reads scan it without trying to build the form again.
 class ProfileCache {
  public:
   static constexpr std::size_t kBudget = 4u << 20;  // bytes of all the forms kept
+  using Form = std::shared_ptr<const std::string>;
 
-  std::shared_ptr<const std::string> Find(const FileState& state) {
+  // Nothing for a file not known in this state.
+  std::optional<Form> Find(const FileState& state) {
     std::lock_guard lock(mutex_);
     for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
       if (!entry->state.SameFile(state)) continue;
       if (!(entry->state == state)) {
         Drop(entry);
-        return nullptr;
+        return std::nullopt;
       }
       entry->lastUse = ++uses_;
-      return entry->content;
+      return entry->form;
     }
-    return nullptr;
+    return std::nullopt;
   }
 
-  void Keep(const FileState& state, std::shared_ptr<const std::string> content) {
+  void Keep(const FileState& state, Form form) {
     std::lock_guard lock(mutex_);
     ForgetLocked(state);
-    while (!entries_.empty() && (entries_.size() == kMaxFiles || kept_ + content->size() > kBudget))
+    while (!entries_.empty() && (entries_.size() == kMaxFiles || kept_ + SizeOf(form) > kBudget))
       Drop(std::min_element(entries_.begin(), entries_.end(),
                             [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; }));
-    kept_ += content->size();
-    entries_.push_back({state, std::move(content), ++uses_});
+    kept_ += SizeOf(form);
+    entries_.push_back({state, std::move(form), ++uses_});
   }
 
   void Forget(const FileState& state) {
@@ -326,11 +334,12 @@ class ProfileCache {
 
   struct Entry {
     FileState state;
-    std::shared_ptr<const std::string> content;
+    Form form;
     std::uint64_t lastUse;
   };
+  static std::size_t SizeOf(const Form& form) { return form ? form->size() : 0; }
   void Drop(std::vector<Entry>::iterator entry) {
-    kept_ -= entry->content->size();
+    kept_ -= SizeOf(entry->form);
     entries_.erase(entry);
   }
   void ForgetLocked(const FileState& state) {
@@ -368,20 +377,27 @@ ReadStatus OpenFailure() {
 // when the file system's times can tell its next change apart.
 ReadStatus ScanProfile(const std::string& path, ProfileScan& scan) {
   struct stat info {};
+  std::optional<ProfileCache::Form> known;
   if (win32::StatFile(path, &info) == 0 && S_ISREG(info.st_mode)) {
-    if (const auto kept = cache.Find(FileState::Of(info))) {
-      ForEachLine(*kept, 0, [&](const Line& line) { return scan.Take(line); });
+    known = cache.Find(FileState::Of(info));
+    if (known && *known) {
+      ForEachLine(**known, 0, [&](const Line& line) { return scan.Take(line); });
       return ReadStatus::kRead;
     }
   }
+  const FileState named = FileState::Of(info);
   const int fd = win32::OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return OpenFailure();
   timespec readStart{};
   ::clock_gettime(CLOCK_REALTIME, &readStart);
   win32::StatFile(fd, &info);
   const FileState state = FileState::Of(info);
+  // A file known to be past the budget in this state is scanned without building its form.
+  const bool knownTooLarge = known.has_value() && named == state;
+  const bool mayKeep =
+      !knownTooLarge && win32::ChangesShowInTimes(fd, info) && SettledBefore(state, readStart);
   std::optional<KeptForm> form;  // read on to the end only for a form that may be kept
-  if (win32::ChangesShowInTimes(fd, info) && SettledBefore(state, readStart)) form.emplace();
+  if (mayKeep) form.emplace();
   bool scanning = true;
   LineCutter lines([&](const Line& line) {
     scanning = scanning && scan.Take(line);
@@ -394,7 +410,7 @@ ReadStatus ScanProfile(const std::string& path, ProfileScan& scan) {
   const bool unchanged = win32::StatFile(fd, &info) == 0 && FileState::Of(info) == state;
   ::close(fd);
   if (!read) return ReadStatus::kReadFault;
-  if (form && unchanged) cache.Keep(state, form->Text());
+  if (mayKeep && unchanged) cache.Keep(state, form ? form->Text() : nullptr);
   return ReadStatus::kRead;
 }
 
