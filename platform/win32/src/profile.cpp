@@ -501,8 +501,9 @@ class ProfileWrite {
   ReadStatus Read() {
     const int fd = win32::OpenRegularFile(path_, O_RDONLY);
     if (fd < 0) {
+      const ReadStatus failure = OpenFailure();
       Plan();  // a missing file is an empty one
-      return OpenFailure();
+      return failure;
     }
     if (::fstat(fd, &info_) != 0) {
       ::close(fd);
