@@ -369,6 +369,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "[RUN]\r\nPORT=3\r\n" + std::string(3u << 20, '#') + "\r\nLast=end\r\n", true},
         KeptFormCase{"AHugeValue", "[RUN]\r\nk=" + std::string(3u << 20, 'v') + "\r\nPORT=3\r\n",
                      false},
+        KeptFormCase{"AHugeSectionName",
+                     "[RUN]\r\nPORT=3\r\n[" + std::string(3u << 20, 'h') + "\r\nk=1\r\n", false},
         KeptFormCase{"MostlyGarbage", "[RUN]\r\nPORT=3\r\n" + Garbage(3u << 20), false}),
     [](const ::testing::TestParamInfo<KeptFormCase>& info) { return info.param.name; });
 
