@@ -13,18 +13,13 @@
 #include <time.h>
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "MainFrame.h"
-#include "PantrelApp.h"
-#include "PantrelResources.h"
+#include "MirandolDemo.h"
 #include "PantrelView.h"
 
 namespace {
@@ -55,20 +50,14 @@ struct RunFigures {
 
 // Starts the ports through their start handlers, as "All Start" does, and serves the GUI
 // thread until every worker has ended.
-RunFigures RunPorts(CPantrelView& view, const std::vector<int>& ports) {
+RunFigures RunPorts(const MirandolDemo& demo, const std::vector<int>& ports) {
+  CPantrelView& view = demo.View();
   probeTicks.clear();
   const double cpuBefore = ThreadCpuSeconds();
   const Clock::time_point start = Clock::now();
   view.SetTimer(kProbeTimer, kProbePeriodMs, OnProbeTick);
   for (const int port : ports) (view.*CPantrelView::SlotRow(port).startHandler)();
-  // The program's own event loop, which serves the workers' sent calls and the timers.
-  QEventLoop loop;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (!view.AnyPortWorkerRunning()) loop.quit();
-  });
-  watch.start(20);
-  loop.exec();
+  demo.ServeUntilThePortsEnd();
   RunFigures figures;
   figures.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
   figures.guiCpuSeconds = ThreadCpuSeconds() - cpuBefore;
@@ -98,24 +87,9 @@ std::string PassedPorts(const CPantrelView& view, const std::vector<int>& ports)
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-
-  std::string pattern = (std::filesystem::temp_directory_path() / "mirandol-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return 1;
-  const std::filesystem::path work = pattern;
-  const std::string prepare =
-      std::string("'") + PREPARE_DEMO_SCRIPT + "' '" + work.string() + "' > /dev/null";
-  if (std::system(prepare.c_str()) != 0) return 1;
-  std::filesystem::current_path(work);
-  setenv("MODULE_SIM_DIR", (work / "sim-modules").c_str(), 1);
-  setenv("WIN32_WINDOW_DIR", (work / "windows").c_str(), 1);
-  setenv("SERIALCOMM", "COM3=/nonexistent/mirandol-COM3", 1);
-
-  RegisterPantrelResources();
-  char program[] = "mirandol";
-  char* arguments[] = {program, nullptr};
-  if (!AfxWinInit(1, arguments) || !theApp.InitInstance()) return 1;
-  auto* frame = static_cast<CMainFrame*>(AfxGetMainWnd());
-  auto* view = static_cast<CPantrelView*>(frame->GetActiveView());
+  MirandolDemo demo;
+  if (!demo.Start()) return 1;
+  CPantrelView* view = &demo.View();
   if (view->m_nOperation != 1) {
     std::fprintf(stderr, "the form did not start with operation 1\n");
     return 1;
@@ -127,9 +101,9 @@ int main(int argc, char** argv) {
     all.push_back(port);
   }
 
-  const RunFigures alone = RunPorts(*view, {4});
+  const RunFigures alone = RunPorts(demo, {4});
   const std::string alonePassed = PassedPorts(*view, {4});
-  const RunFigures together = RunPorts(*view, all);
+  const RunFigures together = RunPorts(demo, all);
   const std::string togetherPassed = PassedPorts(*view, all);
 
   std::printf("one port alone:       %.3f s wall (%s passed)\n", alone.wallSeconds,
@@ -145,10 +119,5 @@ int main(int argc, char** argv) {
   std::printf("GUI thread busy:      %.2f %% with 17 ports, %.2f %% with one\n",
               100.0 * together.guiCpuSeconds / together.wallSeconds,
               100.0 * alone.guiCpuSeconds / alone.wallSeconds);
-
-  AfxWinTerm();
-  std::error_code ignored;
-  std::filesystem::current_path(std::filesystem::temp_directory_path());
-  std::filesystem::remove_all(work, ignored);
   return 0;
 }

@@ -1,12 +1,16 @@
-// The profile functions on an existing file of any content. Model: a write changes only what
-// it names: every line of the file stays, in order, and every other key reads as before; the
-// written key reads back, and once deleted reads as missing.
+// The profile functions on an existing file of any content. Model: what is kept of a file
+// answers as a scan of the file does; a write changes only what it names: every line of the
+// file stays, in order, and every other key reads as before; the written key reads back, and
+// once deleted reads as missing.
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "FuzzTarget.h"
+#include "win32/files.h"
 #include "win32/profile.h"
 
 namespace {
@@ -105,10 +109,27 @@ std::string SameName(const std::string& a) {
   return lower;
 }
 
+// Every answer as a scan of the file gives it (times in whole seconds, so nothing is kept)
+// and as the form kept of it does (times below the second, an hour back, so it is kept at the
+// first read); a number of its own for each input, so that no input's file looks like the
+// last one's.
+void CheckKeptFormAgainstTheScan(const std::string& file) {
+  const std::time_t hourAgo = std::time(nullptr) - 3600;
+  win32::testing::FreezeFileTimes(timespec{hourAgo, 0});
+  const auto scanned = Everything(file);
+  static long input = 0;
+  win32::testing::FreezeFileTimes(timespec{hourAgo, 1 + ++input % 999'999'998});
+  Value("RUN", "PORT", file);
+  const auto kept = Everything(file);
+  win32::testing::FreezeFileTimes(std::nullopt);
+  FUZZ_CHECK(kept == scanned);
+}
+
 }  // namespace
 
 FUZZ_TARGET(profile) {
   const std::string file = fuzzing::WriteScratchFile("RunConfig.ini", data, size);
+  CheckKeptFormAgainstTheScan(file);
   const auto before = Everything(file);
   const std::vector<std::string> linesBefore = Lines(file);
 

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -146,6 +148,29 @@ std::string RunValue(const std::string& file, const char* key) {
   return value;
 }
 
+// What an operator's redirect leaves in a settings file: lines that are neither headers nor
+// keys.
+std::string ALog(std::size_t bytes) {
+  std::string log;
+  for (int line = 0; log.size() < bytes; ++line)
+    log += "09:12:" + std::to_string(line % 60) + " COM5 stage 2 progress 57 %\r\n";
+  return log;
+}
+
+std::string SettingsWithALog(std::size_t bytes) {
+  return "[RUN]\r\nPORT=3\r\nBaudrate=2\r\nk=1\r\n" + ALog(bytes) + "Last=end";
+}
+
+std::string Garbage(std::size_t bytes) {
+  std::string content(bytes, '\0');
+  std::uint32_t state = 12345;
+  for (char& c : content) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 23);
+  }
+  return content;
+}
+
 // Start-up reads some forty keys: a file that has not changed is not read again for each.
 TEST(ProfileCache, AnUnchangedFileIsReadOnce) {
   TempFolder folder;
@@ -169,25 +194,27 @@ TEST(ProfileCache, AnUnchangedFileIsReadOnce) {
 TEST(ProfileCache, AChangeByAnotherWriterIsSeen) {
   TempFolder folder;
   const std::string file = folder.File("RunConfig.ini");
-  const std::string before = "[RUN]\r\nPORT=3\r\n";
-  const std::string after = "[RUN]\r\nPORT=5\r\n";
   const time_t hourAgo = ::time(nullptr) - 3600;
-  for (bool rename : {false, true}) {
-    SCOPED_TRACE(rename ? "renamed over" : "changed in place");
-    folder.Write("RunConfig.ini", before);
-    SetModificationTime(file, hourAgo);
-    LetTheFileSettle();
-    ASSERT_EQ(RunValue(file, "PORT"), "3");
-    if (rename) {
-      folder.Write("new.ini", after);
-      SetModificationTime(folder.File("new.ini"), hourAgo);
-      ASSERT_EQ(::rename(folder.File("new.ini").c_str(), file.c_str()), 0);
-    } else {
-      std::fstream(file, std::ios::in | std::ios::out | std::ios::binary).seekp(12) << '5';
-      SetModificationTime(file, hourAgo + 1);
+  for (const std::string& rest : {std::string(), ALog(2u << 20)})
+    for (bool rename : {false, true}) {
+      SCOPED_TRACE(rename ? "renamed over" : "changed in place");
+      SCOPED_TRACE(rest.size());
+      const std::string before = "[RUN]\r\nPORT=3\r\n" + rest;
+      const std::string after = "[RUN]\r\nPORT=5\r\n" + rest;
+      folder.Write("RunConfig.ini", before);
+      SetModificationTime(file, hourAgo);
+      LetTheFileSettle();
+      ASSERT_EQ(RunValue(file, "PORT"), "3");
+      if (rename) {
+        folder.Write("new.ini", after);
+        SetModificationTime(folder.File("new.ini"), hourAgo);
+        ASSERT_EQ(::rename(folder.File("new.ini").c_str(), file.c_str()), 0);
+      } else {
+        std::fstream(file, std::ios::in | std::ios::out | std::ios::binary).seekp(12) << '5';
+        SetModificationTime(file, hourAgo + 1);
+      }
+      EXPECT_EQ(RunValue(file, "PORT"), "5");
     }
-    EXPECT_EQ(RunValue(file, "PORT"), "5");
-  }
   ASSERT_EQ(::unlink(file.c_str()), 0);
   EXPECT_EQ(RunValue(file, "PORT"), "none");
 }
@@ -251,6 +278,102 @@ INSTANTIATE_TEST_SUITE_P(
         OtherWriterCase{"FrozenBelowTheSecond", {::time(nullptr) - 3600, 123456789}, false}),
     [](const ::testing::TestParamInfo<OtherWriterCase>& info) { return info.param.name; });
 
+struct KeptFormCase {
+  const char* name;
+  std::string content;
+  bool kept;  // false: more than one file's form may hold, so it is read again for each call
+};
+
+void PrintTo(const KeptFormCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+struct Query {
+  const char* section;
+  const char* key;
+};
+
+// Values, key lists and section lists, names in other cases and empty ones.
+constexpr Query kQueries[] = {{"RUN", "PORT"},  {"run", " baudrate "}, {"RUN", "k"},
+                              {"RUN", "Last"},  {"RUN", ""},           {"Other", "b"},
+                              {"", "k"},        {"missing", "PORT"},   {"RUN", "Trace1"},
+                              {"RUN", nullptr}, {"other", nullptr},    {nullptr, nullptr}};
+
+std::string Answer(const Query& query, const std::string& file) {
+  static char buffer[1 << 16];
+  const DWORD n = GetPrivateProfileStringA(query.section, query.key, "default", buffer,
+                                           sizeof buffer, file.c_str());
+  return std::string(buffer, n);
+}
+
+constexpr char kWithNulBytes[] = "[RUN]\r\nPORT=3\0x\r\nk\0=1\r\n[Oth\0er]\r\nb=\0\r\n";
+
+class ProfileKeptForm : public ::testing::TestWithParam<KeptFormCase> {};
+
+// What is kept of a file answers every call as a scan of the whole file does, and a file whose
+// form would not fit is read again rather than held.
+TEST_P(ProfileKeptForm, AnswersAsTheFileDoes) {
+  const KeptFormCase& c = GetParam();
+  TempFolder folder;
+  folder.Write("RunConfig.ini", c.content);
+  const std::string file = folder.File("RunConfig.ini");
+  const time_t hourAgo = ::time(nullptr) - 3600;
+  std::vector<std::string> scanned;
+  {
+    const FrozenFileTimes wholeSeconds({hourAgo, 0});  // never kept
+    for (const Query& query : kQueries) scanned.push_back(Answer(query, file));
+  }
+  static long distinctTimes = 0;  // no two cases' files look alike to the cache
+  const FrozenFileTimes showingChanges({hourAgo, ++distinctTimes});
+  ASSERT_EQ(Answer(kQueries[0], file), scanned[0]);
+  for (std::size_t i = 0; i < std::size(kQueries); ++i) {
+    SCOPED_TRACE(i);
+    win32::testing::FailNthFileRead(1);
+    if (c.kept) {
+      EXPECT_EQ(Answer(kQueries[i], file), scanned[i]);
+    } else {
+      // The failed read, so nothing was kept: the answer of a file that is not there.
+      EXPECT_EQ(Answer(kQueries[i], file), Answer(kQueries[i], folder.File("missing.ini")));
+      win32::testing::FailNthFileRead(0);
+      EXPECT_EQ(Answer(kQueries[i], file), scanned[i]);
+    }
+  }
+  win32::testing::FailNthFileRead(0);
+  EXPECT_LE(win32::testing::ProfileBytesKept(), 4u << 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProfileKeptForm,
+    ::testing::Values(
+        KeptFormCase{
+            "DuplicateSections",
+            "[RUN]\r\nPORT=1\r\n[Other]\r\nb=2\r\n[run]\r\nPORT=9\r\nk=3\r\n[OTHER]\r\nb=8\r\n"
+            "[RUN]\r\n",
+            true},
+        KeptFormCase{"KeysBeforeAnySection", "PORT=5\r\nk=1\r\n=x\r\n[RUN]\r\nPORT=3\r\n", true},
+        KeptFormCase{"DuplicateKeysAndOddKeys",
+                     "[RUN]\r\nk=1\r\n K = 2\r\nPORT = \"3\"  \r\n= empty key \r\n==\r\n;k=0\r\n",
+                     true},
+        KeptFormCase{
+            "LineEndsOfEveryKindAndNoFinalOne",
+            "[RUN]\nPORT=3\r\n\r\nk=a\rb\r\r\n[Other]\rb=1\n[Other]\nb=2\n[RUN]\nLast=x\r\n"
+            "Last=end",
+            true},
+        KeptFormCase{
+            "HeadersOddlyWritten",
+            "[ RUN \r\nPORT=4\r\n[]\r\nk=1\r\n [Other] ; note\r\nb=2\r\n[[x]]\r\n[\r\nk=2\r\n",
+            true},
+        KeptFormCase{"NulBytes", std::string(kWithNulBytes, sizeof kWithNulBytes - 1), true},
+        KeptFormCase{"ALogAppended", SettingsWithALog(3u << 20), true},
+        KeptFormCase{"AHugeLogLine",
+                     "[RUN]\r\nPORT=3\r\n" + std::string(3u << 20, '#') + "\r\nLast=end\r\n", true},
+        KeptFormCase{"AHugeValue", "[RUN]\r\nk=" + std::string(3u << 20, 'v') + "\r\nPORT=3\r\n",
+                     false},
+        KeptFormCase{"AHugeSectionName",
+                     "[RUN]\r\nPORT=3\r\n[" + std::string(3u << 20, 'h') + "\r\nk=1\r\n", false},
+        KeptFormCase{"MostlyGarbage", "[RUN]\r\nPORT=3\r\n" + Garbage(3u << 20), false}),
+    [](const ::testing::TestParamInfo<KeptFormCase>& info) { return info.param.name; });
+
 struct LargeFilesCase {
   const char* name;
   int files;
@@ -306,6 +429,69 @@ TEST(ProfileWrite, UpdatesInPlaceAndKeepsEverythingElse) {
   ASSERT_TRUE(WritePrivateProfileStringA("u", "d", "4", file.c_str()));
   EXPECT_EQ(folder.Read("a.ini"),
             "; head\r\n[s]\r\n; note\r\na=10\r\nb=2\r\nnew=n\r\n\r\n[t]\r\nc=3\r\n[u]\r\nd=4\r\n");
+}
+
+struct WriteCase {
+  const char* name;
+  const char* before;
+  const char* section;
+  const char* key;
+  const char* value;
+  const char* after;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ProfileWriteBytes : public ::testing::TestWithParam<WriteCase> {};
+
+// A write changes the lines it names and no other byte of the file: the other lines keep their
+// line ends, and a new line follows a last line that had none.
+TEST_P(ProfileWriteBytes, ChangesOnlyTheLinesItNames) {
+  const WriteCase& c = GetParam();
+  TempFolder folder;
+  folder.Write("a.ini", c.before);
+  ASSERT_TRUE(WritePrivateProfileStringA(c.section, c.key, c.value, folder.File("a.ini").c_str()));
+  EXPECT_EQ(folder.Read("a.ini"), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileWriteBytes,
+    ::testing::Values(
+        WriteCase{"LineFeedsStay", "[s]\na=1\nb=2\n", "s", "a", "3", "[s]\na=3\nb=2\n"},
+        WriteCase{"TheLastLineWithoutItsEnd", "[s]\r\na=1", "s", "a", "2", "[s]\r\na=2"},
+        WriteCase{"AKeyAfterALastLineWithoutItsEnd", "[s]\r\na=1", "s", "b", "2",
+                  "[s]\r\na=1\r\nb=2\r\n"},
+        WriteCase{"AKeyAfterALoneCarriageReturn", "[s]\r\na=1\r", "s", "b", "2",
+                  "[s]\r\na=1\r\nb=2\r\n"},
+        WriteCase{"ASectionAfterALastLineWithoutItsEnd", "[s]\na=1", "t", "c", "3",
+                  "[s]\na=1\r\n[t]\r\nc=3\r\n"},
+        WriteCase{"BlankLinesStayBeforeTheNextSection", "[s]\na=1\n\n\n[t]\n", "s", "b", "2",
+                  "[s]\na=1\nb=2\r\n\n\n[t]\n"},
+        WriteCase{"IntoTheFirstOfTwoSectionsOfAName", "[s]\na=1\n[t]\n[S]\nb=2\n", "s", "b", "5",
+                  "[s]\na=1\nb=5\r\n[t]\n[S]\nb=2\n"},
+        WriteCase{"DeletingTheLastLine", "[s]\na=1\nb=2", "s", "b", nullptr, "[s]\na=1\n"},
+        WriteCase{"DeletingASectionBetweenOthers", "[s]\na=1\n[t]\nc=3\n\n[u]\nd=4", "T", nullptr,
+                  nullptr, "[s]\na=1\n[u]\nd=4"}),
+    [](const ::testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
+
+// A save writes every key, most with the value they have: such a write reads the file no
+// further than the key's line, however large the file, and leaves it as it was.
+TEST(ProfileWrite, AWriteThatChangesNothingReadsNoFurtherThanItsKey) {
+  TempFolder folder;
+  const std::string content = SettingsWithALog(4u << 20);
+  folder.Write("RunConfig.ini", content);
+  const std::string file = folder.File("RunConfig.ini");
+  win32::testing::FailNthFileRead(2);
+  EXPECT_TRUE(WritePrivateProfileStringA("RUN", "Baudrate", "2", file.c_str()));
+  win32::testing::FailNthFileRead(2);
+  EXPECT_TRUE(WritePrivateProfileStringA("run", "PORT", "3", file.c_str()));
+  win32::testing::FailNthFileRead(2);
+  EXPECT_FALSE(WritePrivateProfileStringA("RUN", "Baudrate", "3", file.c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_READ_FAULT);
+  win32::testing::FailNthFileRead(0);
+  EXPECT_EQ(folder.Read("RunConfig.ini"), content);
 }
 
 TEST(ProfileWrite, NullValueDeletesKeyAndNullKeyDeletesSection) {

@@ -89,13 +89,16 @@ ssize_t ReadFileContent(int fd, void* buffer, std::size_t count) {
   return ::read(fd, buffer, count);
 }
 
-bool ReadChunks(int fd, const std::function<bool(std::string_view chunk)>& take) {
+bool ReadChunks(int fd, const std::function<bool(std::string_view chunk)>& take,
+                std::size_t firstChunk) {
   char chunk[65536];
+  std::size_t size = std::min(firstChunk, sizeof chunk);
   for (;;) {
-    const ssize_t n = ReadFileContent(fd, chunk, sizeof chunk);
+    const ssize_t n = ReadFileContent(fd, chunk, size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0 || !take(std::string_view(chunk, static_cast<std::size_t>(n)))) return true;
+    size = sizeof chunk;
   }
 }
 

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "win32/files.h"
@@ -41,19 +43,71 @@ bool SameName(std::string_view a, std::string_view b) {
                                             [](char x, char y) { return Folded(x) == Folded(y); });
 }
 
-// Gives each line of text, without its line end, to take until it returns false (then false);
-// the text after the last line end is a line unless it is empty.
+// A line of a file: its bytes without the line end, where it starts and where the next one
+// starts, counted from the start of the file.
+struct Line {
+  std::string_view text;
+  std::size_t start;
+  std::size_t next;
+};
+
+// Gives each line of text, which starts at offset in the file, to take until it returns false
+// (then false); the text after the last line end is a line unless it is empty.
 template <typename Take>
-bool ForEachLine(std::string_view text, Take&& take) {
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    std::string_view line = text.substr(0, end);
+bool ForEachLine(std::string_view text, std::size_t offset, Take&& take) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view line = text.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!take(line)) return false;
-    text.remove_prefix(std::min(end + 1, text.size()));
+    const std::size_t next = std::min(end + 1, text.size());
+    if (!take(Line{line, offset + at, offset + next})) return false;
+    at = next;
   }
   return true;
 }
+
+// Cuts a file read chunk by chunk into its lines, holding no more than the unfinished line
+// between chunks, however long the file or its lines.
+template <typename Take>
+class LineCutter {
+ public:
+  explicit LineCutter(Take take) : take_(std::move(take)) {}
+
+  // False once take wants no more lines.
+  bool Feed(std::string_view chunk) {
+    if (done_) return false;
+    const std::size_t lastEnd = chunk.rfind('\n');
+    if (lastEnd == std::string_view::npos) {
+      unfinished_.append(chunk);
+      return true;
+    }
+    std::size_t finished = lastEnd + 1;
+    if (!unfinished_.empty()) {  // the line that an earlier chunk began ends in this one
+      const std::size_t firstEnd = chunk.find('\n') + 1;
+      unfinished_.append(chunk.substr(0, firstEnd));
+      done_ = !ForEachLine(unfinished_, offset_, take_);
+      offset_ += unfinished_.size();
+      chunk.remove_prefix(firstEnd);
+      finished -= firstEnd;
+    }
+    if (!done_) done_ = !ForEachLine(chunk.substr(0, finished), offset_, take_);
+    offset_ += finished;
+    unfinished_.assign(chunk.substr(finished));
+    return !done_;
+  }
+
+  // The last line, when the file does not end in a line end.
+  void Finish() {
+    if (!done_) ForEachLine(unfinished_, offset_, take_);
+    done_ = true;
+  }
+
+ private:
+  Take take_;
+  std::string unfinished_;
+  std::size_t offset_ = 0;  // of the unfinished line
+  bool done_ = false;
+};
 
 // The name of a section header line, nothing for other lines.
 std::optional<std::string_view> SectionName(std::string_view line) {
@@ -77,44 +131,57 @@ std::optional<KeyLine> ParseKeyLine(std::string_view line) {
 
 // What a profile call looks for, found one line at a time: the first section of a name and in
 // it the first key of a name; without a key name the section's keys, without a section name
-// every section's name.
+// every section's name. Where they stand is kept as offsets in the file, for a write.
 class ProfileScan {
  public:
   ProfileScan(std::optional<std::string_view> section, std::optional<std::string_view> key)
       : section_(section), key_(key) {}
 
   // Takes the next line; false once further lines can change nothing.
-  bool Take(std::string_view line) {
-    const std::size_t index = lines_++;
-    if (CannotMatter(line)) return true;
-    if (const auto name = SectionName(line)) {
+  bool Take(const Line& line) {
+    end_ = line.next;
+    if (CannotMatter(line.text)) {
+      if (header_) insertAt_ = line.next;
+      return true;
+    }
+    if (const auto name = SectionName(line.text)) {
       if (!section_) {
         names_.emplace_back(*name);
       } else if (header_) {
-        sectionEnd_ = index;
+        sectionEnd_ = line.start;
         return false;
       } else if (SameName(*name, *section_)) {
-        header_ = index;
+        header_ = line.start;
+        insertAt_ = line.next;
       }
       return true;
     }
-    const auto parsed = header_ ? ParseKeyLine(line) : std::nullopt;
+    if (header_ && !Trim(line.text).empty()) insertAt_ = line.next;
+    const auto parsed = header_ ? ParseKeyLine(line.text) : std::nullopt;
     if (!parsed) return true;
     if (!key_) {
       names_.emplace_back(parsed->key);
       return true;
     }
     if (!SameName(parsed->key, *key_)) return true;
-    keyLine_ = index;
+    keyLine_ = KeyLinePlace{line.start, line.start + line.text.size(), line.next};
     value_ = parsed->value;
     return false;
   }
 
-  // The section's header line.
+  struct KeyLinePlace {
+    std::size_t start;
+    std::size_t end;  // of its text, before its line end
+    std::size_t next;
+  };
+
+  // Where the section's header line starts.
   std::optional<std::size_t> Header() const { return header_; }
-  // One past the section's last line; known once the scan went past the section.
-  std::size_t SectionEnd() const { return sectionEnd_.value_or(lines_); }
-  std::optional<std::size_t> KeyLine() const { return keyLine_; }
+  // Where the section's lines end; known once the scan went past the section.
+  std::size_t SectionEnd() const { return sectionEnd_.value_or(end_); }
+  // Just after the section's last line that is not blank: where a new key goes.
+  std::size_t InsertionPoint() const { return insertAt_; }
+  std::optional<KeyLinePlace> KeyLine() const { return keyLine_; }
   const std::string& Value() const { return value_; }
   const std::vector<std::string>& Names() const { return names_; }
 
@@ -131,12 +198,54 @@ class ProfileScan {
 
   std::optional<std::string_view> section_;
   std::optional<std::string_view> key_;
-  std::size_t lines_ = 0;
+  std::size_t end_ = 0;  // of the lines taken
   std::optional<std::size_t> header_;
   std::optional<std::size_t> sectionEnd_;
-  std::optional<std::size_t> keyLine_;
+  std::size_t insertAt_ = 0;
+  std::optional<KeyLinePlace> keyLine_;
   std::string value_;
   std::vector<std::string> names_;
+};
+
+// What the cache keeps of a file: the lines that can change an answer of the profile
+// functions, each in its trimmed form and in the file's order. These are every section header
+// and the key lines of the first section of each name; a later section of the same name is
+// never read, nor a line before the first header, nor a line that is neither a header nor a
+// key. A log written into a settings file adds nothing, so a large file costs what its
+// settings need; past the most that one file may keep the form is given up.
+class KeptForm {
+ public:
+  static constexpr std::size_t kLargest = 1u << 20;
+
+  // Takes the next line of the file; false once the form is given up.
+  bool Take(std::string_view line) {
+    if (givenUp_) return false;
+    if (const auto name = SectionName(line)) {
+      std::string folded(name->size(), '\0');
+      std::transform(name->begin(), name->end(), folded.begin(),
+                     [](char c) { return static_cast<char>(Folded(c)); });
+      inFirstSection_ = sectionsSeen_.insert(std::move(folded)).second;
+      text_.append("[").append(*name).append("]\n");
+    } else if (const auto parsed = inFirstSection_ ? ParseKeyLine(line) : std::nullopt) {
+      text_.append(parsed->key).append("=").append(parsed->value).append("\n");
+    }
+    if (text_.size() <= kLargest) return true;
+    givenUp_ = true;
+    text_ = std::string();
+    sectionsSeen_ = {};
+    return false;
+  }
+
+  std::shared_ptr<const std::string> Text() {
+    text_.shrink_to_fit();
+    return std::make_shared<const std::string>(std::move(text_));
+  }
+
+ private:
+  std::string text_;
+  std::unordered_set<std::string> sectionsSeen_;  // their names in lower case
+  bool inFirstSection_ = false;
+  bool givenUp_ = false;
 };
 
 // Which file and which state of it: any write to it moves its times or its size, any
@@ -176,37 +285,38 @@ bool SettledBefore(const FileState& state, const timespec& readStart) {
          Nanoseconds(readStart);
 }
 
-// The files read last, each as long as it does not change, so that a program that reads many
-// keys reads each file once. Only small files are kept, within a budget of bytes: a large one
-// (a log written into a settings file) is read again for each call rather than held.
+// The kept forms of the files read last, each as long as its file does not change, so that a
+// program that reads many keys reads each file once, within a budget of bytes. A file whose
+// form went past the most that one may keep is recorded without one (a null form), so that
+// its reads scan it without trying to build the form again.
 class ProfileCache {
  public:
-  static constexpr std::size_t kLargestFile = 1u << 20;
-  static constexpr std::size_t kBudget = 4u << 20;  // bytes of all the files kept
+  static constexpr std::size_t kBudget = 4u << 20;  // bytes of all the forms kept
+  using Form = std::shared_ptr<const std::string>;
 
-  std::shared_ptr<const std::string> Find(const FileState& state) {
+  // Nothing for a file not known in this state.
+  std::optional<Form> Find(const FileState& state) {
     std::lock_guard lock(mutex_);
     for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
       if (!entry->state.SameFile(state)) continue;
       if (!(entry->state == state)) {
         Drop(entry);
-        return nullptr;
+        return std::nullopt;
       }
       entry->lastUse = ++uses_;
-      return entry->content;
+      return entry->form;
     }
-    return nullptr;
+    return std::nullopt;
   }
 
-  void Keep(const FileState& state, std::shared_ptr<const std::string> content) {
-    if (content->size() > kLargestFile) return;
+  void Keep(const FileState& state, Form form) {
     std::lock_guard lock(mutex_);
     ForgetLocked(state);
-    while (!entries_.empty() && (entries_.size() == kMaxFiles || kept_ + content->size() > kBudget))
+    while (!entries_.empty() && (entries_.size() == kMaxFiles || kept_ + SizeOf(form) > kBudget))
       Drop(std::min_element(entries_.begin(), entries_.end(),
                             [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; }));
-    kept_ += content->size();
-    entries_.push_back({state, std::move(content), ++uses_});
+    kept_ += SizeOf(form);
+    entries_.push_back({state, std::move(form), ++uses_});
   }
 
   void Forget(const FileState& state) {
@@ -224,11 +334,12 @@ class ProfileCache {
 
   struct Entry {
     FileState state;
-    std::shared_ptr<const std::string> content;
+    Form form;
     std::uint64_t lastUse;
   };
+  static std::size_t SizeOf(const Form& form) { return form ? form->size() : 0; }
   void Drop(std::vector<Entry>::iterator entry) {
-    kept_ -= entry->content->size();
+    kept_ -= SizeOf(entry->form);
     entries_.erase(entry);
   }
   void ForgetLocked(const FileState& state) {
@@ -245,6 +356,10 @@ class ProfileCache {
 
 ProfileCache cache;
 
+// What the first read of a file asks for: the settings of a usual file, or those at the start
+// of one with a log written after them, without copying more.
+constexpr std::size_t kSettingsPart = 4096;
+
 // How reading an INI file went. Only a missing file reads as empty: a file that cannot be
 // read, or whose read fails half-way, must never be taken for its first lines, since the next
 // write would then replace the whole file with them.
@@ -258,62 +373,45 @@ ReadStatus OpenFailure() {
   return errno == ENOENT || errno == ENOTDIR ? ReadStatus::kMissing : ReadStatus::kUnreadable;
 }
 
-// Scans the file's lines: from the copy kept of it, else from the file, which is kept when the
-// file system's times can tell its next change apart.
+// Scans the file's lines: from the form kept of it, else from the file, whose form is kept
+// when the file system's times can tell its next change apart.
 ReadStatus ScanProfile(const std::string& path, ProfileScan& scan) {
-  const auto take = [&](std::string_view line) { return scan.Take(line); };
   struct stat info {};
+  std::optional<ProfileCache::Form> known;
   if (win32::StatFile(path, &info) == 0 && S_ISREG(info.st_mode)) {
-    if (const auto content = cache.Find(FileState::Of(info))) {
-      ForEachLine(*content, take);
+    known = cache.Find(FileState::Of(info));
+    if (known && *known) {
+      ForEachLine(**known, 0, [&](const Line& line) { return scan.Take(line); });
       return ReadStatus::kRead;
     }
   }
+  const FileState named = FileState::Of(info);
   const int fd = win32::OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return OpenFailure();
   timespec readStart{};
   ::clock_gettime(CLOCK_REALTIME, &readStart);
   win32::StatFile(fd, &info);
   const FileState state = FileState::Of(info);
-  if (static_cast<std::size_t>(info.st_size) <= ProfileCache::kLargestFile &&
-      win32::ChangesShowInTimes(fd, info)) {
-    auto content = std::make_shared<std::string>();
-    const bool read = win32::ReadAllContent(fd, content.get());
-    const bool unchanged = win32::StatFile(fd, &info) == 0 && FileState::Of(info) == state;
-    ::close(fd);
-    if (!read) return ReadStatus::kReadFault;
-    if (unchanged && SettledBefore(state, readStart)) cache.Keep(state, content);
-    ForEachLine(*content, take);
-    return ReadStatus::kRead;
-  }
-  // Line by line, holding no more than a chunk and the line it ends in.
-  std::string partial;
+  // A file known to be past the budget in this state is scanned without building its form.
+  const bool knownTooLarge = known.has_value() && named == state;
+  const bool mayKeep =
+      !knownTooLarge && win32::ChangesShowInTimes(fd, info) && SettledBefore(state, readStart);
+  std::optional<KeptForm> form;  // read on to the end only for a form that may be kept
+  if (mayKeep) form.emplace();
   bool scanning = true;
-  const bool read = win32::ReadChunks(fd, [&](std::string_view chunk) {
-    const std::size_t lastEnd = chunk.rfind('\n');
-    if (lastEnd == std::string_view::npos) {
-      partial.append(chunk);
-      return true;
-    }
-    partial.append(chunk.substr(0, lastEnd + 1));
-    scanning = ForEachLine(partial, take);
-    partial.assign(chunk.substr(lastEnd + 1));
-    return scanning;
+  LineCutter lines([&](const Line& line) {
+    scanning = scanning && scan.Take(line);
+    if (form && !form->Take(line.text)) form.reset();
+    return scanning || form;
   });
+  const bool read = win32::ReadChunks(
+      fd, [&](std::string_view chunk) { return lines.Feed(chunk); }, kSettingsPart);
+  lines.Finish();
+  const bool unchanged = win32::StatFile(fd, &info) == 0 && FileState::Of(info) == state;
   ::close(fd);
   if (!read) return ReadStatus::kReadFault;
-  if (scanning) ForEachLine(partial, take);
+  if (mayKeep && unchanged) cache.Keep(state, form ? form->Text() : nullptr);
   return ReadStatus::kRead;
-}
-
-// The file itself, never a kept copy: a write built on a copy would undo another writer's
-// change that the file's times did not show.
-ReadStatus ReadWholeProfile(const std::string& path, std::string* content, struct stat* info) {
-  const int fd = win32::OpenRegularFile(path, O_RDONLY);
-  if (fd < 0) return OpenFailure();
-  const bool read = ::fstat(fd, info) == 0 && win32::ReadAllContent(fd, content);
-  ::close(fd);
-  return read ? ReadStatus::kRead : ReadStatus::kReadFault;
 }
 
 std::string_view Unquote(std::string_view value) {
@@ -365,6 +463,123 @@ std::optional<std::string_view> Name(LPCSTR name) {
   return Trim(name);
 }
 
+// One change of a file: the bytes from start to end give way to text.
+struct Edit {
+  std::size_t start;
+  std::size_t end;
+  std::string text;
+};
+
+// One write: the file read, what the write changes in it worked out from its lines, and the
+// file replaced. The read is of the file itself, never a kept form: a write built on a copy
+// would undo another writer's change that the file's times did not show. It goes on to the
+// end for a change, which replaces the file whole; a write that leaves the file as it is (a
+// save writes every key, most with the values they have) reads no further than the lines that
+// show it. Every other line keeps its bytes, its line end included.
+class ProfileWrite {
+ public:
+  ProfileWrite(std::string path, std::string section, LPCSTR key, LPCSTR value)
+      : path_(std::move(path)),
+        section_(std::move(section)),
+        key_(key),
+        value_(value),
+        scan_(section_, Name(key)) {}
+
+  BOOL Run() {
+    const ReadStatus read = Read();
+    if (!Complete(read)) {
+      SetLastError(read == ReadStatus::kReadFault ? ERROR_READ_FAULT : ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    if (nothingToDo_) return TRUE;
+    if (read == ReadStatus::kRead) cache.Forget(FileState::Of(info_));
+    if (edit_) content_.replace(edit_->start, edit_->end - edit_->start, edit_->text);
+    return win32::ReplaceFileContent(path_, content_) ? TRUE : FALSE;
+  }
+
+ private:
+  ReadStatus Read() {
+    const int fd = win32::OpenRegularFile(path_, O_RDONLY);
+    if (fd < 0) {
+      const ReadStatus failure = OpenFailure();
+      Plan();  // a missing file is an empty one
+      return failure;
+    }
+    if (::fstat(fd, &info_) != 0) {
+      ::close(fd);
+      return ReadStatus::kReadFault;
+    }
+    LineCutter lines([this](const Line& line) { return scan_.Take(line); });
+    bool planned = false;
+    const bool read = win32::ReadChunks(
+        fd,
+        [&](std::string_view chunk) {
+          // Room for the whole file once a first chunk did not tell: most writes stop in it.
+          if (!content_.empty() && content_.capacity() < static_cast<std::size_t>(info_.st_size))
+            content_.reserve(static_cast<std::size_t>(info_.st_size));
+          content_.append(chunk);
+          if (planned || lines.Feed(chunk)) return true;
+          Plan();
+          planned = true;
+          return !nothingToDo_;
+        },
+        kSettingsPart);
+    ::close(fd);
+    if (!read) return ReadStatus::kReadFault;
+    if (!planned) {
+      lines.Finish();
+      Plan();
+    }
+    return ReadStatus::kRead;
+  }
+
+  // From the lines that the scan took, all of them unless it found all it looks for. A key's
+  // write that changes nothing still goes on to the replace where the file may not be
+  // written, to fail as a change would.
+  void Plan() {
+    edit_ = Change();
+    nothingToDo_ = !edit_ && (key_ == nullptr || value_ == nullptr || MayWrite(path_));
+  }
+
+  std::optional<Edit> Change() const {
+    const auto header = scan_.Header();
+    if (key_ == nullptr) {  // delete the section
+      if (!header) return std::nullopt;
+      return Edit{*header, scan_.SectionEnd(), ""};
+    }
+    const auto keyLine = scan_.KeyLine();
+    if (value_ == nullptr) {  // delete the key
+      if (!keyLine) return std::nullopt;
+      return Edit{keyLine->start, keyLine->next, ""};
+    }
+    std::string entry = std::string(Trim(key_)) + "=" + value_;
+    if (keyLine) {
+      const std::size_t length = keyLine->end - keyLine->start;
+      if (std::string_view(content_).substr(keyLine->start, length) == entry) return std::nullopt;
+      return Edit{keyLine->start, keyLine->end, std::move(entry)};
+    }
+    if (header) return Insertion(scan_.InsertionPoint(), entry + "\r\n");
+    return Insertion(content_.size(), "[" + section_ + "]\r\n" + entry + "\r\n");
+  }
+
+  // New lines at a line's start, or at the end of a file whose last line has no line end yet.
+  Edit Insertion(std::size_t at, std::string lines) const {
+    if (at > 0 && content_[at - 1] != '\n')
+      lines.insert(0, content_[at - 1] == '\r' ? "\n" : "\r\n");
+    return Edit{at, at, std::move(lines)};
+  }
+
+  std::string path_;
+  std::string section_;
+  LPCSTR key_;
+  LPCSTR value_;
+  ProfileScan scan_;
+  struct stat info_ {};
+  std::string content_;
+  std::optional<Edit> edit_;
+  bool nothingToDo_ = false;
+};
+
 }  // namespace
 
 DWORD GetPrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR defaultValue,
@@ -409,59 +624,8 @@ BOOL WritePrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR value, LP
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const std::string path = win32::HostPath(fileName);
-  const std::string section(Trim(appName));
   std::lock_guard lock(writeMutex);
-  std::string content;
-  struct stat info {};
-  const ReadStatus read = ReadWholeProfile(path, &content, &info);
-  if (!Complete(read)) {
-    SetLastError(read == ReadStatus::kReadFault ? ERROR_READ_FAULT : ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  std::vector<std::string> lines;
-  ForEachLine(content, [&](std::string_view line) {
-    lines.emplace_back(line);
-    return true;
-  });
-  ProfileScan scan(section, Name(keyName));
-  for (const std::string& line : lines)
-    if (!scan.Take(line)) break;
-  const auto replace = [&] {
-    std::string replacement;
-    for (const std::string& line : lines) replacement += line + "\r\n";
-    if (read == ReadStatus::kRead) cache.Forget(FileState::Of(info));
-    // The same bytes again need no new file and no flush, where the write would be allowed.
-    if (read == ReadStatus::kRead && replacement == content && MayWrite(path)) return TRUE;
-    return win32::ReplaceFileContent(path, replacement) ? TRUE : FALSE;
-  };
-
-  const auto header = scan.Header();
-  if (keyName == nullptr) {  // delete the section
-    if (!header) return TRUE;
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*header),
-                lines.begin() + static_cast<std::ptrdiff_t>(scan.SectionEnd()));
-    return replace();
-  }
-  const auto keyLine = scan.KeyLine();
-  if (value == nullptr) {  // delete the key
-    if (!keyLine) return TRUE;
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*keyLine));
-    return replace();
-  }
-  const std::string entry = std::string(Trim(keyName)) + "=" + value;
-  if (keyLine) {
-    lines[*keyLine] = entry;
-  } else if (header) {
-    // After the section's last non-blank line, so blank separators stay where they are.
-    std::size_t at = scan.SectionEnd();
-    while (at > *header + 1 && Trim(lines[at - 1]).empty()) --at;
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
-  } else {
-    lines.push_back("[" + section + "]");
-    lines.push_back(entry);
-  }
-  return replace();
+  return ProfileWrite(win32::HostPath(fileName), std::string(Trim(appName)), keyName, value).Run();
 }
 
 namespace win32::testing {

@@ -72,8 +72,10 @@ int OpenRegularFile(const std::string& hostPath, int flags, mode_t mode = 0666);
 ssize_t ReadFileContent(int fd, void* buffer, std::size_t count);
 ssize_t WriteFileContent(int fd, const void* buffer, std::size_t count);
 // Reads on to the end of the file, giving each chunk to take until it returns false; false
-// when a read fails.
-bool ReadChunks(int fd, const std::function<bool(std::string_view chunk)>& take);
+// when a read fails. A reader that most often needs only the file's start asks for a smaller
+// first chunk.
+bool ReadChunks(int fd, const std::function<bool(std::string_view chunk)>& take,
+                std::size_t firstChunk = 65536);
 // Appends the rest of the file to content; false when a read fails.
 bool ReadAllContent(int fd, std::string* content);
 

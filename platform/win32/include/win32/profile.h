@@ -1,8 +1,8 @@
 // INI profile functions with the Windows rules: case-insensitive names, trimmed keys and
 // values, defaults for anything missing. Writes are serialised process-wide and replace the
-// file whole, so concurrent writers of different keys never lose each other's keys. A small
-// file is read once per change, not once per key, where its times show every change; a write
-// always reads the file itself.
+// file whole, so concurrent writers of different keys never lose each other's keys. A file is
+// read once per change, not once per key, where its times show every change: what is kept of
+// it is its headers and keys, within a budget of bytes. A write always reads the file itself.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,6 @@ DWORD GetPrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR defaultVal
 BOOL WritePrivateProfileStringA(LPCSTR appName, LPCSTR keyName, LPCSTR value, LPCSTR fileName);
 
 namespace win32::testing {
-// The bytes of the files that the profile functions keep read.
+// The bytes that the profile functions keep of the files they read.
 std::size_t ProfileBytesKept();
 }  // namespace win32::testing
