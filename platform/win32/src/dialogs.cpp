@@ -4,12 +4,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QTranslator>
 #include <cstdio>
@@ -260,6 +262,15 @@ bool TranslateStandardDialogs() {
     return true;
   delete translator;
   return false;
+}
+
+int WindowWidthForTitle(const std::string& title) {
+  QFont font = QApplication::font();
+  font.setBold(true);  // as title bars draw it
+  const int bar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  // The icon, the close box and the frame's margins, each about as wide as the bar is high.
+  constexpr int kTitleBarItems = 4;
+  return QFontMetrics(font).horizontalAdvance(QString::fromUtf8(title)) + kTitleBarItems * bar;
 }
 
 void SetMessageBoxHandler(MessageBoxHandler handler) {

@@ -61,6 +61,11 @@ using FileDialogHandler = std::function<std::optional<std::string>(const FileDia
 // the Qt application exists.
 bool TranslateStandardDialogs();
 
+// The width a window of a dialog border needs for its whole title (UTF-8) beside the title
+// bar's icon and buttons, which the window manager draws in a font of its own: the layers
+// make such a fixed-size window at least this wide. Call once the Qt application exists.
+int WindowWidthForTitle(const std::string& title);
+
 // Run on the GUI thread. An empty function restores the real dialogs.
 void SetMessageBoxHandler(MessageBoxHandler handler);
 void SetFileDialogHandler(FileDialogHandler handler);
