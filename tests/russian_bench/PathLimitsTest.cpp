@@ -109,7 +109,7 @@ TEST_P(MirandolPaths, LimitsCountCharactersAndAPathBeyondOneIsRefusedWithABox) {
       const std::vector<std::string> loads = BromCallDetails("BromLoadDa");
       taken =
           loads.size() == 1 &&
-          loads[0].find("\"" + folder.string() + "\\TK_Unified_DA.bin\"") != std::string::npos &&
+          loads[0].find("\"" + folder.string() + "/TK_Unified_DA.bin\"") != std::string::npos &&
           RomLines().size() == 1;
       break;
     }
