@@ -249,6 +249,11 @@ void CPantrelView::OnDblclkRomList() {
 }
 
 void CPantrelView::OnSelchangeRomList() {
-  const int length = m_lbRomList.GetTextLen(m_lbRomList.GetCurSel());
-  if (length >= 0) m_lbRomList.SetHorizontalExtent(kExtentPerCharacter * length);
+  const int line = m_lbRomList.GetCurSel();
+  if (line < 0) return;
+  CString text;
+  m_lbRomList.GetText(line, text);
+  // The box draws letters, not the bytes that hold them.
+  const auto letters = static_cast<int>(win32::CharacterCount(text.GetString()));
+  m_lbRomList.SetHorizontalExtent(kExtentPerCharacter * letters);
 }

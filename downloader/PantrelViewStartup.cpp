@@ -85,7 +85,12 @@ void CPantrelView::OnInitialUpdate() {
   GetParentFrame()->RecalcLayout();
   ResizeParentToFit();
 
-  if (!TakeWorkDir()) return;
+  if (!TakeWorkDir()) {
+    // Nothing may run in a folder the program cannot use, nor write into it (a download, a
+    // debug log): the program ends after the box.
+    GetParentFrame()->PostMessage(WM_COMMAND, ID_APP_EXIT);
+    return;
+  }
   FillPortList();
 
   m_config.Load();
@@ -98,7 +103,8 @@ void CPantrelView::OnInitialUpdate() {
   m_nJudgeFlash = m_config.JudgeFlash;
   m_cbPort.SetCurSel(m_config.PORT);
 
-  m_strDaFile.Format("%s\\TK_Unified_DA.bin", m_strWorkDir.GetString());
+  // Shown to the operator, so with the host's separator; the library takes it as it is.
+  m_strDaFile.Format("%s/TK_Unified_DA.bin", m_strWorkDir.GetString());
   m_strScatFile = m_config.DownLoadFileName2;
   m_strBootLoaderFile = m_config.BootLoader;
   m_bDebugLog = m_config.BROMLog;

@@ -42,6 +42,7 @@ void CCommandLineInfo::ParseParam(LPCTSTR param, BOOL flag, BOOL) {
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
 END_MESSAGE_MAP()
 
 CWinApp::CWinApp(LPCTSTR appName) {

@@ -208,7 +208,8 @@ class EditWindow : public Window {
   EditWindow(QWidget* parent, const DialogItem& item)
       : Window(new QLineEdit(parent), item.id, item.style, item.exStyle, item.text, false) {
     auto* edit = Edit();
-    edit->setText(ToQString(item.text));
+    edit->setMaxLength(kUserTextLimit);
+    SetWholeText(ToQString(item.text));
     edit->setReadOnly(item.style & ES_READONLY);
     edit->setFrame((item.style & WS_BORDER) ||
                    (item.exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)));
@@ -222,7 +223,7 @@ class EditWindow : public Window {
   }
   std::string Text() const override { return FromQString(Edit()->text()); }
   void SetText(const std::string& text) override {
-    Edit()->setText(ToQString(text));
+    SetWholeText(ToQString(text));
     RefreshColours();
   }
 
@@ -250,7 +251,16 @@ class EditWindow : public Window {
   }
 
  private:
+  // What the operator may type; a text set by the program is kept whole, however long, as
+  // Windows keeps it: a cut path would name another file.
+  static constexpr int kUserTextLimit = 32767;
+
   QLineEdit* Edit() const { return static_cast<QLineEdit*>(Widget()); }
+
+  void SetWholeText(const QString& text) {
+    Edit()->setMaxLength(std::max(kUserTextLimit, static_cast<int>(text.size())));
+    Edit()->setText(text);
+  }
 };
 
 // --- statics -------------------------------------------------------------------------------
@@ -345,11 +355,47 @@ class StaticWindow : public Window {
 
 // --- list boxes ----------------------------------------------------------------------------
 
+// A list box clips a long line at its edge and scrolls sideways over the extent that the
+// program sets (LB_SETHORIZONTALEXTENT), not over its lines' width; with WS_HSCROLL its bar
+// shows whenever that extent is wider than the box.
+class ListBoxWidget : public QListWidget {
+ public:
+  ListBoxWidget(QWidget* parent, bool scrollsSideways)
+      : QListWidget(parent), scrollsSideways_(scrollsSideways) {
+    setTextElideMode(Qt::ElideNone);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  }
+
+  int Extent() const { return extent_; }
+  void SetExtent(int extent) {
+    extent_ = extent;
+    updateGeometries();
+  }
+
+ protected:
+  void updateGeometries() override {
+    QListWidget::updateGeometries();
+    const int width = viewport()->width();
+    const Qt::ScrollBarPolicy bar =
+        scrollsSideways_ && extent_ > width ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    // The bar takes height only, so the box's width and the choice stay as they are.
+    if (horizontalScrollBarPolicy() != bar) setHorizontalScrollBarPolicy(bar);
+    horizontalScrollBar()->setRange(0, std::max(0, extent_ - width));
+    horizontalScrollBar()->setPageStep(width);
+  }
+
+ private:
+  const bool scrollsSideways_;
+  int extent_ = 0;
+};
+
 class ListBoxWindow : public Window {
  public:
   std::unique_ptr<CWnd> MakeStandIn() const override { return std::make_unique<CListBox>(); }
   ListBoxWindow(QWidget* parent, const DialogItem& item)
-      : Window(new QListWidget(parent), item.id, item.style, item.exStyle, "", false) {
+      : Window(new ListBoxWidget(parent, item.style & WS_HSCROLL), item.id, item.style,
+               item.exStyle, "", false) {
     QListWidget* list = List();
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setFrameStyle((item.style & WS_BORDER) ||
@@ -359,7 +405,6 @@ class ListBoxWindow : public Window {
     list->setVerticalScrollBarPolicy((item.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded
                                                                : Qt::ScrollBarAlwaysOff);
     for (const std::string& text : item.items) Add(ToQString(text));
-    UpdateHorizontalScrollBar();
     if (item.style & LBS_NOTIFY) {
       QObject::connect(list, &QListWidget::itemSelectionChanged, [this] {
         if (!quiet_) NotifyParent(LBN_SELCHANGE);
@@ -426,18 +471,17 @@ class ListBoxWindow : public Window {
         return found;
       }
       case LB_SETHORIZONTALEXTENT:
-        extent_ = index;
-        UpdateHorizontalScrollBar();
+        List()->SetExtent(index);
         return 0;
       case LB_GETHORIZONTALEXTENT:
-        return extent_;
+        return List()->Extent();
       default:
         return Window::DefaultProc(message, wParam, lParam);
     }
   }
 
  private:
-  QListWidget* List() const { return static_cast<QListWidget*>(Widget()); }
+  ListBoxWidget* List() const { return static_cast<ListBoxWidget*>(Widget()); }
 
   void ClearSelection() {
     List()->clearSelection();
@@ -454,14 +498,6 @@ class ListBoxWindow : public Window {
     return at;
   }
 
-  // Windows shows the horizontal bar only for WS_HSCROLL and an extent wider than the list.
-  void UpdateHorizontalScrollBar() {
-    QListWidget* list = List();
-    const bool needed = (Style() & WS_HSCROLL) && extent_ > list->viewport()->width();
-    list->setHorizontalScrollBarPolicy(needed ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-  }
-
-  int extent_ = 0;
   bool quiet_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "afxapp.h"
 #include "afxqt.h"
 #include "afxwindow.h"
+#include "win32/dialogs.h"
 #include "win32/gui_thread.h"
 
 namespace {
@@ -53,7 +54,8 @@ INT_PTR CDialog::DoModal() {
     if (owner) window->LinkParent(owner->GetWindowObject());
     afx::Window* created = window.release();
     AttachCreated(created);
-    widget->setFixedSize(afx::BuildDialogItems(created, *dialog));
+    const QSize items = afx::BuildDialogItems(created, *dialog);
+    widget->setFixedSize(items.expandedTo(QSize(win32::WindowWidthForTitle(dialog->caption), 0)));
     widget->setModal(true);
     m_nModalResult = -1;
     // As on Windows, the focus starts in the first tab stop unless OnInitDialog placed it.

@@ -58,7 +58,8 @@ INT_PTR CFileDialog::DoModal() {
   request.initialFolder =
       m_ofn.lpstrInitialDir && *m_ofn.lpstrInitialDir ? m_ofn.lpstrInitialDir : FolderOf(current);
   request.save = !m_bOpenFileDialog;
-  request.mustExist = m_bOpenFileDialog && (m_ofn.Flags & OFN_FILEMUSTEXIST);
+  // The system's open dialog takes only a file that is there, whatever the flags say.
+  request.mustExist = m_bOpenFileDialog;
   const std::optional<std::string> chosen = win32::ShowFileDialog(request);
   if (!chosen) return IDCANCEL;
   if (m_ofn.lpstrFile && m_ofn.nMaxFile > 0) {

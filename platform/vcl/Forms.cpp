@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 
 #include "GuiThread.h"
 #include "Menus.h"
@@ -48,6 +49,15 @@ class FormWindow : public QWidget {
  private:
   TForm* form_;
 };
+
+namespace {
+// A window of a dialog border cannot be widened by the operator: it is as wide as its client
+// area, or as its title needs where that is wider (the room goes to the right of the client).
+void FitToTitle(QWidget* window, const QWidget* client, const AnsiString& title) {
+  const int room = win32::WindowWidthForTitle(title.str()) - client->minimumWidth();
+  window->layout()->setContentsMargins(0, 0, std::max(0, room), 0);
+}
+}  // namespace
 
 TForm::TForm(TComponent* owner)
     : TWinControl(owner, new FormWindow(this)), client_(new QWidget), layout_(new QVBoxLayout) {
@@ -155,6 +165,7 @@ void TForm::SetMenu(TMainMenu* menu) {
 
 void TForm::Show() {
   vcl::OnGuiThread([&] {
+    if (borderStyle_ == bsDialog) FitToTitle(Widget(), client_, caption_);
     if (!Visible()) PlaceOnScreen();
     SetVisible(true);
     Widget()->raise();

@@ -134,7 +134,7 @@ TEST_P(CallOrder, CallsTheLibrariesInTheirOrder) {
 // scatter file, then the scatter's check, count and table, each ROM set and enabled in entry
 // order, and for NAND the boot loader last. A reload destroys DA before DL.
 const Calls kNorLoads = {
-    R"(BromLoadDa(DA, ".\TK_Unified_DA.bin", 1))",
+    R"(BromLoadDa(DA, "./TK_Unified_DA.bin", 1))",
     "BromSetDlOption(DL, 1)",
     R"(BromLoadScatter(DL, "./Firmware/scatter.txt"))",
     R"(BromCheckScatter(DL, "./Firmware/scatter.txt", 3, 1))",

@@ -46,7 +46,7 @@ TEST_F(Startup, WithoutAnySettingsTakesTheDefaults) {
   EXPECT_EQ(view->m_nMainFormatMode, 2);
   EXPECT_EQ(view->m_strWorkDir, workDir.c_str());
   EXPECT_EQ(view->m_config.Directory, workDir.c_str());
-  EXPECT_EQ(ItemText(IDC_DA_FILE), workDir.string() + "\\TK_Unified_DA.bin");
+  EXPECT_EQ(ItemText(IDC_DA_FILE), workDir.string() + "/TK_Unified_DA.bin");
   // No keep-list Type0.txt and no download agent; an empty scatter path asks nothing.
   EXPECT_EQ(BoxTexts(), (Texts{"Read NV List:0 Fail", "Load DA file error"}));
   for (const auto& box : boxes) EXPECT_EQ(box.caption, "Brannoch");
@@ -326,7 +326,7 @@ TEST_F(LongWorkDir, JustShortEnoughIsUsed) {
   // The download agent's path in it is longer than the library takes.
   EXPECT_EQ(BoxTexts(),
             (Texts{"Read NV List:0 Fail", "Path is longer than the 255 bytes the library takes: " +
-                                              folder.string() + "\\TK_Unified_DA.bin"}));
+                                              folder.string() + "/TK_Unified_DA.bin"}));
 }
 
 }  // namespace

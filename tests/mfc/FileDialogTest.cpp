@@ -34,7 +34,7 @@ TEST_F(FileDialogTest, TheRequestCarriesFilterFolderAndTitleAndTheAnswerIsThePat
   EXPECT_EQ(asked->title, "Open Scatter");
   EXPECT_EQ(asked->defaultExtension, "txt");
   EXPECT_FALSE(asked->save);
-  EXPECT_FALSE(asked->mustExist);
+  EXPECT_TRUE(asked->mustExist);  // without OFN_FILEMUSTEXIST too: an open dialog's file is there
   EXPECT_EQ(dialog.GetPathName(), "/data/Firmware/scatter.TXT");
   EXPECT_EQ(dialog.GetFileName(), "scatter.TXT");
   EXPECT_EQ(dialog.GetFileExt(), "TXT");
@@ -50,6 +50,24 @@ TEST_F(FileDialogTest, CancelKeepsTheInitialNameAndAWildcardIsNoExtension) {
   EXPECT_EQ(asked->initialFolder, "/srv/db");
   EXPECT_EQ(asked->filter, "");
   EXPECT_EQ(dialog.GetPathName(), "db.mdb");
+}
+
+TEST_F(FileDialogTest, AnOpenDialogAsksForAFileThatExistsASaveDialogDoesNot) {
+  struct Case {
+    BOOL open;
+    DWORD flags;
+    bool mustExist;
+  };
+  for (const Case& row :
+       {Case{TRUE, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, true},
+        Case{TRUE, OFN_FILEMUSTEXIST, true}, Case{FALSE, OFN_OVERWRITEPROMPT, false}}) {
+    CFileDialog dialog(row.open, "bin", nullptr, row.flags);
+    asked.reset();
+    dialog.DoModal();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->mustExist, row.mustExist) << "flags " << row.flags;
+    EXPECT_EQ(asked->save, !row.open);
+  }
 }
 
 TEST(StringArrayTest, AddInsertRemoveAndSize) {

@@ -120,7 +120,7 @@ TEST_P(MirandolOwnLimits, CountCharacters) {
       EXPECT_EQ(View()->m_strWorkDir, folder.c_str());
       EXPECT_EQ(View()->m_nChipCode, 7);  // the model file in it was read
       ASSERT_FALSE(BoxTexts().empty());
-      EXPECT_EQ(BoxTexts()[0], kLibraryRefusal + folder.string() + "\\TK_Unified_DA.bin");
+      EXPECT_EQ(BoxTexts()[0], kLibraryRefusal + folder.string() + "/TK_Unified_DA.bin");
       EXPECT_THAT(BromCallDetails("BromLoadDa"), IsEmpty());
       return;
     }

@@ -11,8 +11,11 @@
 
 constexpr UINT MB_OK = 0x0;
 constexpr UINT MB_OKCANCEL = 0x1;
+constexpr UINT MB_ABORTRETRYIGNORE = 0x2;
 constexpr UINT MB_YESNOCANCEL = 0x3;
 constexpr UINT MB_YESNO = 0x4;
+constexpr UINT MB_RETRYCANCEL = 0x5;
+constexpr UINT MB_CANCELTRYCONTINUE = 0x6;
 constexpr UINT MB_ICONERROR = 0x10;
 constexpr UINT MB_ICONHAND = 0x10;
 constexpr UINT MB_ICONQUESTION = 0x20;
@@ -22,8 +25,13 @@ constexpr UINT MB_ICONINFORMATION = 0x40;
 constexpr UINT MB_ICONASTERISK = 0x40;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
+constexpr int IDTRYAGAIN = 10;
+constexpr int IDCONTINUE = 11;
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
@@ -52,6 +60,11 @@ using FileDialogHandler = std::function<std::optional<std::string>(const FileDia
 // from Qt's translations; false when there is none for it (the texts stay English). Call once
 // the Qt application exists.
 bool TranslateStandardDialogs();
+
+// The width a window of a dialog border needs for its whole title (UTF-8) beside the title
+// bar's icon and buttons, which the window manager draws in a font of its own: the layers
+// make such a fixed-size window at least this wide. Call once the Qt application exists.
+int WindowWidthForTitle(const std::string& title);
 
 // Run on the GUI thread. An empty function restores the real dialogs.
 void SetMessageBoxHandler(MessageBoxHandler handler);
