@@ -1,23 +1,31 @@
 // Closing mirandol's window while "All Start" runs on the demo's modules: the process ends
 // within 2 s of the window manager's close request, with exit code 0 and its run settings
 // whole, whatever the ports are doing at that moment.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "MirandolFixture.h"
 
 namespace {
 
-// The close comes a while after "All Start" saved the settings, or after every hidden port's
-// download has gone through.
+// Where the hidden ports' runs are when the close comes, as the modules record it and the
+// window shows it.
+enum class Moment {
+  kDownloading,                // every port's download has begun, some still run
+  kAsTheWaitBeforePassBegins,  // every port's clear has deleted the user's files
+  kWhileWaitingBeforePass,     // that, and the window has shown a second of the wait go by
+};
+
 struct CloseCase {
   const char* name;
-  bool afterTheDownloads;
-  std::chrono::milliseconds later;
+  Moment moment;
 };
 
 void PrintTo(const CloseCase& c, std::ostream* out) {
@@ -38,15 +46,63 @@ bool WholeIni(const std::string& text) {
 
 class ClosingOnDesktop : public MirandolOnDesktop, public ::testing::WithParamInterface<CloseCase> {
  protected:
-  // Each module that "All Start" starts on a hidden port keeps a summary of its last download.
-  bool HiddenDownloadsThrough() const {
-    for (int port = 4; port <= 20; ++port) {
-      if (port == 12 || port == 13) continue;  // the form never starts these
-      const auto summary =
-          demo / "sim-modules" / ("COM" + std::to_string(port)) / "Firmware" / "Download.ini";
-      if (FileText(summary).find("Status=complete") == std::string::npos) return false;
+  // The modules that "All Start" starts on the hidden ports: the form never starts COM12 and
+  // COM13.
+  std::vector<std::filesystem::path> HiddenModules() const {
+    std::vector<std::filesystem::path> modules;
+    for (int port = 4; port <= 20; ++port)
+      if (port != 12 && port != 13)
+        modules.push_back(demo / "sim-modules" / ("COM" + std::to_string(port)));
+    return modules;
+  }
+
+  // A module keeps a summary of its last download; one that ended early says "writing".
+  static std::string DownloadStatus(const std::filesystem::path& module) {
+    const std::string summary = FileText(module / "Firmware" / "Download.ini");
+    const auto status = summary.find("Status=");
+    if (status == std::string::npos) return "";
+    const auto end = summary.find_first_of("\r\n", status);
+    return summary.substr(status + 7, end == std::string::npos ? end : end - status - 7);
+  }
+
+  // The clear after the download deletes the demo's user files, which no keep-list entry
+  // names.
+  static bool Cleared(const std::filesystem::path& module) {
+    return !std::filesystem::exists(module / "Z" / "user" / "photo.jpg") &&
+           !std::filesystem::exists(module / "Z" / "user" / "notes.txt");
+  }
+
+  bool Every(bool (*reached)(const std::filesystem::path&)) const {
+    for (const auto& module : HiddenModules())
+      if (!reached(module)) return false;
+    return true;
+  }
+
+  static bool Begun(const std::filesystem::path& module) { return !DownloadStatus(module).empty(); }
+  static bool Downloading(const std::filesystem::path& module) {
+    return DownloadStatus(module) == "writing";
+  }
+  bool AnyDownloading() const {
+    const auto modules = HiddenModules();
+    return std::any_of(modules.begin(), modules.end(), Downloading);
+  }
+
+  // Polls what the program records or shows until it holds, within the patience.
+  template <class Condition>
+  static bool WaitFor(Condition condition, std::chrono::seconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+  }
+
+  // What the window's client area shows: during the wait before PASS only the ports' seconds
+  // change.
+  unsigned long long Shown() const {
+    const XClient::Rectangle area = client->ClientRectangle(window);
+    return client->ContentDigest(window, 0, 0, area.width, area.height);
   }
 };
 
@@ -65,19 +121,24 @@ TEST_P(ClosingOnDesktop, EndsWithinTwoSecondsWithItsSettingsWhole) {
 
   client->PressKey("Return");  // "All Start"
   // Starting the hidden ports saves the form's settings and then PollAll.
-  const auto startedBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (FileText(settings).find("PollAll=") == std::string::npos &&
-         std::chrono::steady_clock::now() < startedBy)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_NE(FileText(settings).find("PollAll="), std::string::npos)
+  ASSERT_TRUE(WaitFor([&] { return FileText(settings).find("PollAll=") != std::string::npos; },
+                      std::chrono::seconds(30)))
       << "\"All Start\" did not start: " << mirandol->ErrorText();
-  if (c.afterTheDownloads) {
-    const auto downloadedBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!HiddenDownloadsThrough() && std::chrono::steady_clock::now() < downloadedBy)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(HiddenDownloadsThrough()) << mirandol->ErrorText();
+  if (c.moment == Moment::kDownloading) {
+    ASSERT_TRUE(WaitFor([&] { return Every(Begun) && AnyDownloading(); }, std::chrono::seconds(60)))
+        << mirandol->ErrorText();
+  } else {
+    ASSERT_TRUE(WaitFor([&] { return Every(Cleared); }, std::chrono::seconds(90)))
+        << mirandol->ErrorText();
   }
-  std::this_thread::sleep_for(c.later);  // a moment of the run, whatever it has reached
+  if (c.moment == Moment::kWhileWaitingBeforePass) {
+    // The ports' seconds tick on: two ticks shown are a second of the wait gone by.
+    for (int tick = 0; tick < 2; ++tick) {
+      const unsigned long long before = Shown();
+      ASSERT_TRUE(WaitFor([&] { return Shown() != before; }, std::chrono::seconds(5)))
+          << "the window shows no second going by";
+    }
+  }
   ASSERT_TRUE(mirandol->Running()) << mirandol->ErrorText();
 
   client->AskToClose(window);
@@ -99,16 +160,19 @@ TEST_P(ClosingOnDesktop, EndsWithinTwoSecondsWithItsSettingsWhole) {
     const std::string name = entry.path().filename().string();
     EXPECT_TRUE(name == "RunConfig.ini" || !name.starts_with("RunConfig.ini")) << name;
   }
+  // The close fell into its phase: it stopped downloads, or came after every clear.
+  if (c.moment == Moment::kDownloading) {
+    EXPECT_TRUE(AnyDownloading()) << "every download had gone through before the close";
+  } else {
+    EXPECT_TRUE(Every(Cleared));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, ClosingOnDesktop,
-    ::testing::Values(
-        // The modules boot, take the download agent and the download.
-        CloseCase{"WhileDownloading", false, std::chrono::milliseconds(1500)},
-        // The clears, then the 6 s wait before PASS.
-        CloseCase{"AsTheWaitBeforePassBegins", true, std::chrono::milliseconds(1000)},
-        CloseCase{"WhileWaitingBeforePass", true, std::chrono::milliseconds(3000)}),
+    ::testing::Values(CloseCase{"WhileDownloading", Moment::kDownloading},
+                      CloseCase{"AsTheWaitBeforePassBegins", Moment::kAsTheWaitBeforePassBegins},
+                      CloseCase{"WhileWaitingBeforePass", Moment::kWhileWaitingBeforePass}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

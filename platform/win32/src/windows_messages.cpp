@@ -6,6 +6,8 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimerEvent>
+#include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -273,12 +275,58 @@ void ServeWindowSystem() {
   app->removeEventFilter(&Repaints());
 }
 
+// --- input for windows that have closed ------------------------------------------------------
+
+bool IsInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::Close:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A window that has closed takes nothing more that the user gave it: input queued while the
+// GUI thread was busy (a click during a download, after the close request) goes with the
+// window, as a destroyed window's queued messages do. Only the window system's own events
+// are dropped; the program itself may still send a hidden window whatever it likes.
+class InputOfClosedWindows : public QObject {
+ public:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (!event->spontaneous() || !IsInput(event->type())) return false;
+    if (const auto* window = qobject_cast<const QWindow*>(receiver)) return !window->isVisible();
+    if (const auto* widget = qobject_cast<const QWidget*>(receiver))
+      return !widget->window()->isVisible();
+    return false;
+  }
+};
+
 }  // namespace
 
 namespace win32 {
 
 void BindGuiThread() {
   guiThread = std::this_thread::get_id();
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    static InputOfClosedWindows* const inputOfClosedWindows = new InputOfClosedWindows;
+    app->installEventFilter(inputOfClosedWindows);
+  }
 }
 
 bool IsGuiThread() {

@@ -111,6 +111,22 @@ double XClient::BlackShare(unsigned long window, int x, int y, int width, int he
   return all ? static_cast<double>(black) / all : 1.0;
 }
 
+unsigned long long XClient::ContentDigest(unsigned long window, int x, int y, int width,
+                                          int height) {
+  XImage* image = XGetImage(display_, window, x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (!image) return 0;
+  unsigned long long digest = 14695981039346656037ull;  // FNV-1a
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      digest ^= XGetPixel(image, column, row) & 0xFFFFFF;
+      digest *= 1099511628211ull;
+    }
+  }
+  XDestroyImage(image);
+  return digest;
+}
+
 void XClient::Click(int x, int y) {
   XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
   XTestFakeButtonEvent(display_, 1, True, CurrentTime);

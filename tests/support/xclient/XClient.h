@@ -33,6 +33,9 @@ class XClient {
   void CoverAndUncover(int x, int y, int width, int height);
   // The share of pure black pixels in a rectangle of a window (window coordinates).
   double BlackShare(unsigned long window, int x, int y, int width, int height);
+  // A digest of every pixel of a rectangle of a window (window coordinates): it changes with
+  // what the window shows there.
+  unsigned long long ContentDigest(unsigned long window, int x, int y, int width, int height);
   // A click of the first button at a point of the screen, through the server's input.
   void Click(int x, int y);
   // The window manager's close request (the close box).

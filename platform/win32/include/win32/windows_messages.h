@@ -26,7 +26,9 @@ using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 
 namespace win32 {
 
-// Makes the calling thread the GUI thread. A QCoreApplication must exist on it.
+// Makes the calling thread the GUI thread. A QCoreApplication must exist on it. From then on
+// the window system's input for a window that is no longer shown is dropped, also what was
+// queued before the window closed, as with a destroyed window's messages.
 void BindGuiThread();
 bool IsGuiThread();
 // Guards a direct call into a widget: off the GUI thread it aborts, naming the call, in builds
