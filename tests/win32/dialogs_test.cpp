@@ -101,7 +101,7 @@ TEST(MessageBoxes, EachTypeShowsItsButtonsAndEnterGivesTheFirst) {
 TEST(MessageBoxes, ALongUnbrokenPathWrapsWithinTheScreen) {
   const QString path =
       "/srv/bench/" + QString(150, 'd') + "/Прошивка/" + QString(120, 'x') + "/ROM_FILE_NAME.bin";
-  const QString text = "Path is longer than 255 characters: " + path;
+  const QString text = "Path is longer than the 255 bytes the library takes: " + path;
   bool checked = false;
   WhileModal([&] { MessageBoxA(nullptr, text.toUtf8().constData(), "Bench", MB_OK); },
              [&](QWidget* dialog) {
