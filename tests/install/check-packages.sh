@@ -31,17 +31,17 @@ fi
 
 # package: the files it must hold (as dpkg-deb lists them, links with their target).
 declare -A contents=(
-  [tornavel]="./usr/bin/tornavel -> ../lib/tornavel/tornavel
-./usr/lib/tornavel/tornavel
-./usr/lib/tornavel/libwin32.so
+  [tornavel]="./usr/bin/tornavel -> ../libexec/tornavel/tornavel
+./usr/libexec/tornavel/tornavel
+./usr/libexec/tornavel/libwin32.so
 ./usr/share/applications/com.example.tornavel.desktop
 ./usr/share/icons/hicolor/scalable/apps/com.example.tornavel.svg
 ./usr/share/metainfo/com.example.tornavel.metainfo.xml"
-  [mirandol]="./usr/bin/mirandol -> ../lib/mirandol/mirandol
-./usr/lib/mirandol/mirandol
-./usr/lib/mirandol/libbrom.so
-./usr/lib/mirandol/libengdll.so
-./usr/lib/mirandol/libwin32.so
+  [mirandol]="./usr/bin/mirandol -> ../libexec/mirandol/mirandol
+./usr/libexec/mirandol/mirandol
+./usr/libexec/mirandol/libbrom.so
+./usr/libexec/mirandol/libengdll.so
+./usr/libexec/mirandol/libwin32.so
 ./usr/share/applications/com.example.mirandol.desktop
 ./usr/share/icons/hicolor/scalable/apps/com.example.mirandol.svg
 ./usr/share/metainfo/com.example.mirandol.metainfo.xml"
@@ -75,7 +75,10 @@ for package in tornavel mirandol bench-simulators; do
   fi
   [[ "$(dpkg-deb -f "$deb" Recommends)" == "${recommends[$package]}" ]] ||
     fail "$package recommends [$(dpkg-deb -f "$deb" Recommends)]"
-  lintian --no-tag-display-limit "$deb" >"$scratch/lintian.log" 2>&1 || true
+  # Without maintainer scripts nothing of a package stays behind its removal.
+  scripts="$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'pre|post' || true)"
+  [[ -z "$scripts" ]] || fail "$package has maintainer scripts: $scripts"
+  lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 || true
   sed "s/^/  /" "$scratch/lintian.log"
   grep -q "^E: " "$scratch/lintian.log" && fail "lintian reports errors on $package"
 done
@@ -101,8 +104,8 @@ for program in tornavel mirandol; do
     fail "installed $program did not start (exit $code): $error"
 done
 for library in libbrom.so libengdll.so libwin32.so; do
-  loaded="$("${no_display[@]}" ldd "$root/usr/lib/mirandol/mirandol" | awk -v l="$library" '$1 == l { print $3 }')"
-  [[ "$loaded" == "$root/usr/lib/mirandol/$library" ]] ||
+  loaded="$("${no_display[@]}" ldd "$root/usr/libexec/mirandol/mirandol" | awk -v l="$library" '$1 == l { print $3 }')"
+  [[ "$loaded" == "$root/usr/libexec/mirandol/$library" ]] ||
     fail "installed mirandol loads $library from [$loaded]"
 done
 "$root/usr/bin/sample-image" "$scratch/sample.bin" && [[ -s "$scratch/sample.bin" ]] ||
