@@ -36,7 +36,8 @@ declare -A contents=(
 ./usr/libexec/tornavel/libwin32.so
 ./usr/share/applications/com.example.tornavel.desktop
 ./usr/share/icons/hicolor/scalable/apps/com.example.tornavel.svg
-./usr/share/metainfo/com.example.tornavel.metainfo.xml"
+./usr/share/metainfo/com.example.tornavel.metainfo.xml
+./usr/share/man/man1/tornavel.1.gz"
   [mirandol]="./usr/bin/mirandol -> ../libexec/mirandol/mirandol
 ./usr/libexec/mirandol/mirandol
 ./usr/libexec/mirandol/libbrom.so
@@ -44,11 +45,14 @@ declare -A contents=(
 ./usr/libexec/mirandol/libwin32.so
 ./usr/share/applications/com.example.mirandol.desktop
 ./usr/share/icons/hicolor/scalable/apps/com.example.mirandol.svg
-./usr/share/metainfo/com.example.mirandol.metainfo.xml"
+./usr/share/metainfo/com.example.mirandol.metainfo.xml
+./usr/share/man/man1/mirandol.1.gz"
   [bench-simulators]="./usr/bin/zdu-sim
 ./usr/bin/sample-image
 ./usr/share/bench-simulators/run-demo.sh
-./usr/share/bench-simulators/prepare-mirandol-demo.sh"
+./usr/share/bench-simulators/prepare-mirandol-demo.sh
+./usr/share/man/man1/zdu-sim.1.gz
+./usr/share/man/man1/sample-image.1.gz"
 )
 declare -A recommends=(
   [tornavel]="qt6-translations-l10n, fonts-dejavu-core"
