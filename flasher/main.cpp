@@ -4,9 +4,11 @@
 #include "Tornavel.h"
 #include "vcl.h"
 #include "win32/display.h"
+#include "win32/menu_start.h"
 #include "windows.h"
 
 int main(int argc, char** argv) {
+  if (!win32::EnterMenuWorkingFolder("tornavel", argc, argv)) return 1;
   if (!win32::RequireDisplay("tornavel", argc, argv)) return 1;
   QApplication qtApplication(argc, argv);
   win32::TranslateStandardDialogs();

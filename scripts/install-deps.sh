@@ -4,7 +4,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-translations-l10n libgtest-dev
   libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-noto-cjk xdg-utils
-  libxcb1-dev libx11-dev libxtst-dev xvfb openbox)
+  libxcb1-dev libx11-dev libxtst-dev xvfb openbox
+  dpkg-dev lintian desktop-file-utils appstream)
 
 missing=()
 for package in "${packages[@]}"; do

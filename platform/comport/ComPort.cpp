@@ -1,10 +1,13 @@
 #include "ComPort.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "DeviceLock.h"
 #include "win32/serialports.h"
@@ -82,6 +86,66 @@ int MillisecondsUntil(Clock::time_point deadline) {
   throw EComPort("Cannot open " + port + " (" + device + "): " + std::strerror(error), error);
 }
 
+bool ProcessHasGroup(gid_t group) {
+  if (::getegid() == group) return true;
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+  groups.resize(static_cast<std::size_t>(
+      std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+  return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+// Whether the user database makes this user a member of the group, which a running session
+// only takes up at the next login.
+bool UserListedInGroup(gid_t group) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* user = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &user) != 0 || !user) {
+    return false;
+  }
+  int count = 64;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  if (::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0) {
+    groups.resize(static_cast<std::size_t>(count));  // count is now the number needed
+    if (::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0) return false;
+  }
+  groups.resize(static_cast<std::size_t>(count));
+  return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+std::optional<std::string> GroupName(gid_t group) {
+  std::vector<char> buffer(16384);
+  struct group entry {};
+  struct group* found = nullptr;
+  if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
+    return std::nullopt;
+  }
+  return std::string(found->gr_name);
+}
+
+// The port dialog's box can only say "possibly busy", so a device that this user may not open
+// is named on standard error with the reason and, where the device's group would let the user
+// in, that group and how to join it.
+void ReportNoPermission(const std::string& device) {
+  std::string line =
+      std::string(program_invocation_short_name) + ": " + device + ": permission denied";
+  struct stat status {};
+  constexpr mode_t kGroupReadWrite = S_IRGRP | S_IWGRP;
+  if (::stat(device.c_str(), &status) == 0 &&
+      (status.st_mode & kGroupReadWrite) == kGroupReadWrite && !ProcessHasGroup(status.st_gid)) {
+    if (std::optional<std::string> group = GroupName(status.st_gid)) {
+      line += "; the port belongs to group " + *group;
+      line += UserListedInGroup(status.st_gid)
+                  ? ", which this session is not in yet (log in again)"
+                  : ", which this user is not in (sudo adduser $USER " + *group +
+                        ", then log in again)";
+    }
+  }
+  line += '\n';
+  // One write, so that the line stays whole beside other writers of the same stream.
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
 }  // namespace
 
 TComPort::TComPort(TComponent* owner) : TComponent(owner) {}
@@ -103,7 +167,11 @@ void TComPort::Open() {
   if (comport::HeldByAnotherProcess(*device)) ThrowOpenError(port_.str(), *device, EBUSY);
 
   int fd = ::open(device->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) ThrowOpenError(port_.str(), *device, errno);
+  if (fd < 0) {
+    const int openError = errno;
+    if (openError == EACCES || openError == EPERM) ReportNoPermission(*device);
+    ThrowOpenError(port_.str(), *device, openError);
+  }
   // TIOCEXCL keeps later opens out unless they are privileged; the advisory lock covers those
   // too, and a second open inside this process.
   if (::ioctl(fd, TIOCEXCL) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
