@@ -19,17 +19,32 @@
 
 #include "Tornavel.h"
 #include "WindowFixture.h"
+#include "win32/display.h"
 
 namespace {
 
 class StartupTest : public WindowFixture {
  protected:
+  // Both instances keep their titles in a folder of this test's own and look on the desktop
+  // that the display check finds, as the program does.
+  void SetUp() override {
+    WindowFixture::SetUp();
+    std::string pattern = (std::filesystem::temp_directory_path() / "titles.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    windowDir = pattern;
+    ::setenv("WIN32_WINDOW_DIR", windowDir.c_str(), 1);
+    char program[] = "test";
+    char* argv[] = {program, nullptr};
+    ASSERT_TRUE(win32::RequireDisplay("test", 1, argv));
+  }
   void TearDown() override {
     if (first > 0) {
       kill(first, SIGTERM);
       waitpid(first, nullptr, 0);
     }
     WindowFixture::TearDown();
+    ::unsetenv("WIN32_WINDOW_DIR");
+    std::filesystem::remove_all(windowDir);
   }
 
   // Starts tornavel in the working folder and waits until its window can be found.
@@ -49,6 +64,7 @@ class StartupTest : public WindowFixture {
   }
 
   pid_t first = -1;
+  std::filesystem::path windowDir;
 };
 
 TEST_F(StartupTest, SecondInstanceFindsTheFirstAndEnds) {

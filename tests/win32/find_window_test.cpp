@@ -186,6 +186,7 @@ struct DesktopCase {
   std::vector<std::string> holder;  // the options of the process with the window
   std::vector<std::string> looker;  // the options of the one that looks for it
   bool found;
+  bool holderOfAnotherUser = false;  // the holder keeps its titles where this user does not
 };
 
 void PrintTo(const DesktopCase& row, std::ostream* out) {
@@ -229,12 +230,21 @@ TEST_P(Desktop, KeysTheTitle) {
   ASSERT_NE(b.pid, 0);
   const DesktopCase& row = GetParam();
   const std::string title = std::string(" ZDUxxx Desktop ") + row.name;
+  std::string holderFolder = (std::filesystem::temp_directory_path() / "win32user.XXXXXX").string();
+  if (row.holderOfAnotherUser) {
+    ASSERT_NE(::mkdtemp(holderFolder.data()), nullptr);
+  }
   WindowOfAnotherProcess other(title, [&] {
+    if (row.holderOfAnotherUser) ::setenv("WIN32_WINDOW_DIR", holderFolder.c_str(), 1);
     if (!CheckDisplay(row.holder)) ::_exit(1);
   });
   ASSERT_TRUE(other.Ready()) << other.Errors();
   ASSERT_TRUE(CheckDisplay(row.looker));
   EXPECT_EQ(FindWindowA(nullptr, title.c_str()) != nullptr, row.found);
+  // A start looks and takes in one step.
+  EXPECT_EQ(win32::ClaimWindowTitle(title) != nullptr, row.found);
+  other.End();
+  if (row.holderOfAnotherUser) std::filesystem::remove_all(holderFolder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -256,6 +266,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {"-platform", "xcb", "-display", "{a}"},
                     {"-platform", "xcb", "-display", "{b}"},
                     false},
+        DesktopCase{"AnotherUserOnTheSameDisplay",
+                    {"-platform", "xcb", "-display", "{a}"},
+                    {"-platform", "xcb", "-display", "{a}"},
+                    true,
+                    true},
+        DesktopCase{"AnotherUserOnAnotherDisplay",
+                    {"-platform", "xcb", "-display", "{a}"},
+                    {"-platform", "xcb", "-display", "{b}"},
+                    false,
+                    true},
         DesktopCase{"SamePlatform", {"-platform", "offscreen"}, {"-platform", "offscreen"}, true},
         DesktopCase{"OtherPlatform", {"-platform", "offscreen"}, {"-platform", "minimal"}, false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "display_claim.h"
 #include "win32/display.h"
 
 namespace win32::detail {
@@ -155,33 +156,45 @@ void SayCopiesCannotMeet(const std::string& problem) {
 
 }  // namespace
 
+TitleLock::TitleLock(int fd, std::unique_ptr<DisplayClaim> onDisplay)
+    : fd_(fd), onDisplay_(std::move(onDisplay)) {}
+
 TitleLock::Claim TitleLock::Take(const std::string& title) {
   if (title.empty()) return {};
+  // Another user's copy on this display is seen there only: its files are its user's own.
+  DisplayClaim::Result onDisplay = DisplayClaim::Take(title);
+  if (onDisplay.heldElsewhere) return {nullptr, true};
+  const auto onlyOnDisplay = [&onDisplay]() -> Claim {
+    if (!onDisplay.claim) return {};
+    return {std::unique_ptr<TitleLock>(new TitleLock(-1, std::move(onDisplay.claim))), false};
+  };
   std::string problem;
   const std::string folder = LockFolder(problem);
   if (folder.empty()) {
     SayCopiesCannotMeet(problem);
-    return {};
+    return onlyOnDisplay();
   }
   const std::string path = folder + "/" + LockName(title);
   const int fd = OpenLockFile(path, O_RDWR | O_CREAT);
   if (fd < 0) {
     SayCopiesCannotMeet(SystemError(path));
-    return {};
+    return onlyOnDisplay();
   }
   struct flock lock = WholeFileLock();
   if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
     const bool held = errno == EAGAIN || errno == EACCES;
-    if (!held) SayCopiesCannotMeet(SystemError(path));
     ::close(fd);
-    return {nullptr, held};
+    if (held) return {nullptr, true};
+    SayCopiesCannotMeet(SystemError(path));
+    return onlyOnDisplay();
   }
   // What an ended holder published is not this process's.
   (void)!::ftruncate(fd, 0);
-  return {std::unique_ptr<TitleLock>(new TitleLock(fd)), false};
+  return {std::unique_ptr<TitleLock>(new TitleLock(fd, std::move(onDisplay.claim))), false};
 }
 
 bool TitleLock::HeldElsewhere(const std::string& title) {
+  if (DisplayClaim::HeldElsewhere(title)) return true;
   std::string problem;
   const std::string folder = LockFolder(problem);
   if (folder.empty()) return false;
@@ -209,11 +222,11 @@ void TitleLock::Publish(std::uint64_t nativeWindow) {
   published_ = nativeWindow;
   const std::string text = std::to_string(nativeWindow) + "\n";
   // Written whole at once, so a reader sees the old id, none or the new one.
-  if (::ftruncate(fd_, 0) == 0) (void)!::pwrite(fd_, text.data(), text.size(), 0);
+  if (fd_ >= 0 && ::ftruncate(fd_, 0) == 0) (void)!::pwrite(fd_, text.data(), text.size(), 0);
 }
 
 TitleLock::~TitleLock() {
-  ::close(fd_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace win32::detail

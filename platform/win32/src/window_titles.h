@@ -8,7 +8,8 @@
 // folder (XDG_RUNTIME_DIR, when it is the user's own and closed to others), otherwise the
 // home folder of the user's account; WIN32_WINDOW_DIR, if set, in place of both (tests give
 // each run its own). The desktop is the one that the display check found (win32/display.h)
-// on this host.
+// on this host. On an X desktop the title is claimed on the display as well, where the copies
+// of every user of that display see it.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,8 @@
 #include <string>
 
 namespace win32::detail {
+
+class DisplayClaim;
 
 class TitleLock {
  public:
@@ -40,8 +43,9 @@ class TitleLock {
   TitleLock& operator=(const TitleLock&) = delete;
 
  private:
-  explicit TitleLock(int fd) : fd_(fd) {}
-  int fd_;
+  TitleLock(int fd, std::unique_ptr<DisplayClaim> onDisplay);
+  int fd_;  // -1 where only the display holds the claim
+  std::unique_ptr<DisplayClaim> onDisplay_;
   std::uint64_t published_ = 0;
 };
 
