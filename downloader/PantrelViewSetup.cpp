@@ -6,6 +6,7 @@
 #include "LibraryText.h"
 #include "PantrelView.h"
 #include "VendorGlobals.h"
+#include "win32/characters.h"
 
 namespace {
 
